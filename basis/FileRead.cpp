@@ -15,20 +15,20 @@
 
 namespace {
 
-std::string NotAFileText(const std::string& path) {
-    return path + " is no file but a device or a pipe, from which no settings are read: give the path of the "
+std::string NotAFileText(const std::filesystem::path& path) {
+    return PathText(path) + " is no file but a device or a pipe, from which no settings are read: give the path of the "
                   "settings file itself";
 }
 
 }  // namespace
 
-ReadableFile::ReadableFile(const std::string& path) {
+ReadableFile::ReadableFile(const std::filesystem::path& path) {
     const auto unreadable = [&] {
         kind_ = FileKind::Unreadable;
-        problem_ = "cannot read " + path + ": check that no other program locks it and that you may read it";
+        problem_ = "cannot read " + PathText(path) + ": check that no other program locks it and that you may read it";
     };
 #ifdef _WIN32
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -44,7 +44,7 @@ ReadableFile::ReadableFile(const std::string& path) {
         unreadable();
     } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         kind_ = FileKind::Folder;
-        problem_ = path + " is a folder, not a file";
+        problem_ = PathText(path) + " is a folder, not a file";
     } else {
         kind_ = FileKind::File;
         size_ = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
@@ -67,7 +67,7 @@ ReadableFile::ReadableFile(const std::string& path) {
         unreadable();
     } else if (S_ISDIR(status.st_mode)) {
         kind_ = FileKind::Folder;
-        problem_ = path + " is a folder, not a file";
+        problem_ = PathText(path) + " is a folder, not a file";
     } else if (!S_ISREG(status.st_mode)) {
         kind_ = FileKind::NotAFile;
         problem_ = NotAFileText(path);
@@ -116,7 +116,7 @@ std::optional<std::string> ReadableFile::readWhole(std::size_t limit) const {
     return bytes;
 }
 
-FileRead ReadWholeFile(const std::string& path, std::size_t limit) {
+FileRead ReadWholeFile(const std::filesystem::path& path, std::size_t limit) {
     FileRead read;
     const ReadableFile file(path);
     read.exists = file.kind() != FileKind::Missing;
@@ -127,12 +127,12 @@ FileRead ReadWholeFile(const std::string& path, std::size_t limit) {
     if (file.kind() != FileKind::File) return read;
     if (file.size() > limit) {
         read.tooLarge = true;
-        read.problem = path + " is larger than " + std::to_string(limit >> 20) + " MiB: no settings file is that large";
+        read.problem = PathText(path) + " is larger than " + std::to_string(limit >> 20) + " MiB: no settings file is that large";
         return read;
     }
     std::optional<std::string> bytes = file.readWhole(limit);
     if (!bytes) {
-        read.problem = "reading " + path + " failed";
+        read.problem = "reading " + PathText(path) + " failed";
         return read;
     }
     read.bytes = std::move(*bytes);

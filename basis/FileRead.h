@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "files/FileSystem.h"
 
 // The largest settings file the tools take on.
 inline constexpr std::size_t LargestSettingsFile = 16u << 20;
@@ -37,7 +40,7 @@ enum class FileKind {
 // is that of the opened file itself, so it cannot be swapped between a look and the read.
 class ReadableFile {
 public:
-    explicit ReadableFile(const std::string& path);
+    explicit ReadableFile(const std::filesystem::path& path);
     ~ReadableFile();
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
@@ -78,7 +81,7 @@ struct FileRead {
 };
 
 // The whole file, refusing one larger than `limit` bytes, and anything that is no regular file.
-FileRead ReadWholeFile(const std::string& path, std::size_t limit);
+FileRead ReadWholeFile(const std::filesystem::path& path, std::size_t limit);
 
 // A file's version: a hash of its bytes, as 16 hex digits.
 std::string SettingsVersion(std::string_view bytes);

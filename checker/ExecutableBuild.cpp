@@ -13,7 +13,7 @@ constexpr std::size_t SectionHeaderSize = 40;
 
 class FileBytes {
 public:
-    explicit FileBytes(const std::string& path) : in(path, std::ios::binary) {}
+    explicit FileBytes(const std::filesystem::path& path) : in(path, std::ios::binary) {}
     bool open() const { return static_cast<bool>(in); }
 
     template <class T>
@@ -33,7 +33,7 @@ private:
 
 }  // namespace
 
-ExecutableBuild ProbeExecutable(const std::string& path) {
+ExecutableBuild ProbeExecutable(const std::filesystem::path& path) {
     FileBytes file(path);
     if (!file.open()) return {false, Host::UnknownVersion, "it cannot be opened"};
     if (file.at<std::uint16_t>(0) != 0x5A4D) return {false, Host::UnknownVersion, "it is no Windows executable"};

@@ -2,6 +2,7 @@
 // read from the file through its section table.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "host/HostGame.h"
@@ -15,4 +16,4 @@ struct ExecutableBuild {
 // Looks at each build's probe address, in the plug-in's order, as the file maps it when
 // loaded: the first probe holding 55 89 E5 53 wins; an address in no section, or in a
 // section's part that the file does not hold, does not match.
-ExecutableBuild ProbeExecutable(const std::string& path);
+ExecutableBuild ProbeExecutable(const std::filesystem::path& path);

@@ -10,24 +10,24 @@
 namespace {
 
 // Whether a file of `kind` at `path` is one to read; a remark on it when not.
-bool Readable(FileKind kind, const std::string& path, Report& report) {
+bool Readable(FileKind kind, const std::filesystem::path& path, Report& report) {
     switch (kind) {
         case FileKind::File: return true;
         case FileKind::Missing:
-            report.remarks.push_back({false, path + " does not exist. Put the settings file (Glimmerward-defaults.ini "
+            report.remarks.push_back({false, PathText(path) + " does not exist. Put the settings file (Glimmerward-defaults.ini "
                                                     "from the release, renamed to Glimmerward.ini) there"});
             return false;
         case FileKind::Folder:
-            report.remarks.push_back({true, path + " is a folder, not a file: the plug-in takes it for the settings "
+            report.remarks.push_back({true, PathText(path) + " is a folder, not a file: the plug-in takes it for the settings "
                                                    "file and reads nothing. Remove or rename that folder"});
             return false;
         case FileKind::NotAFile:
-            report.remarks.push_back({true, path + " is no file but a device or a pipe, which the checker does not "
+            report.remarks.push_back({true, PathText(path) + " is no file but a device or a pipe, which the checker does not "
                                                    "read. Give the path of the settings file itself"});
             return false;
         case FileKind::Unreadable: break;
     }
-    report.remarks.push_back({true, path + " cannot be read. Check that it is not locked by another program and "
+    report.remarks.push_back({true, PathText(path) + " cannot be read. Check that it is not locked by another program and "
                                            "that you may read it"});
     return false;
 }
@@ -59,7 +59,7 @@ SettingsCheck CheckLargeFile(const std::shared_ptr<const ReadableFile>& file) {
 
 }  // namespace
 
-std::string ReadSettingsInto(Report& report, const std::string& path) {
+std::string ReadSettingsInto(Report& report, const std::filesystem::path& path) {
     const auto file = path.empty() ? nullptr : std::make_shared<const ReadableFile>(path);
     report.read = file && Readable(file->kind(), path, report);
     if (!report.read) {
@@ -71,7 +71,7 @@ std::string ReadSettingsInto(Report& report, const std::string& path) {
     return {};
 }
 
-std::string CheckSettingsInto(Report& report, const std::string& path, std::optional<std::string_view> bytes) {
+std::string CheckSettingsInto(Report& report, const std::filesystem::path& path, std::optional<std::string_view> bytes) {
     if (bytes) return CheckBytes(report, *bytes);
     Readable(FileKind::Missing, path, report);
     report.read = false;

@@ -60,17 +60,17 @@ bool ProcessAlive(unsigned long id) {
 #endif
 }
 
-std::string TemporaryPath(const std::string& path, std::random_device& random) {
+fs::path TemporaryPath(const fs::path& path, std::random_device& random) {
     std::uint64_t part = static_cast<std::uint64_t>(random()) << 32 | random();
     std::string hex(LongestRandomPart, '0');
     for (auto digit = hex.rbegin(); digit != hex.rend(); ++digit, part >>= 4) *digit = "0123456789abcdef"[part & 15];
-    return path + std::string(TemporaryMark) + std::to_string(ProcessId()) + "." + hex + std::string(TemporaryEnd);
+    return PathText(path) + std::string(TemporaryMark) + std::to_string(ProcessId()) + "." + hex + std::string(TemporaryEnd);
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::filesystem::path& path) {
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
-    return (error ? fs::path(path) : absolute).parent_path().string();
+    return PathText((error ? path : absolute).parent_path());
 }
 
 ReplaceResult NotReplaced(std::string problem, WriteObstacle obstacle, int retries = 0) {
@@ -86,10 +86,10 @@ bool MayNotWrite(DWORD error) { return error == ERROR_ACCESS_DENIED || error == 
 bool DiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
 // Why `path` could not be written, from Windows' error.
-ReplaceResult WriteFailed(const std::string& path, DWORD error) {
+ReplaceResult WriteFailed(const std::filesystem::path& path, DWORD error) {
     if (MayNotWrite(error)) return NotReplaced(FolderNotWritableText(path), WriteObstacle::FolderNotWritable);
-    if (DiskFull(error)) return NotReplaced("writing " + path + " failed: the disk is full. Make room, then try again", WriteObstacle::Other);
-    return NotReplaced("cannot write " + path + " (Windows error " + std::to_string(error) + ")", WriteObstacle::Other);
+    if (DiskFull(error)) return NotReplaced("writing " + PathText(path) + " failed: the disk is full. Make room, then try again", WriteObstacle::Other);
+    return NotReplaced("cannot write " + PathText(path) + " (Windows error " + std::to_string(error) + ")", WriteObstacle::Other);
 }
 
 // Attributes that a file's new version keeps; read-only is refused before, a folder is none.
@@ -104,9 +104,9 @@ constexpr DWORD AlreadyThere = ERROR_FILE_EXISTS;
 
 // Makes `path`, which must not exist yet, with `bytes` on disk; 0 or the error, and whether
 // the file was made at all. Nothing stays of a file that could not be written whole.
-DWORD WriteNewFile(const std::string& path, const std::string& bytes, const FileTraits& like, bool& made) {
+DWORD WriteNewFile(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like, bool& made) {
     // CREATE_NEW: never a file or a link that was there before.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, KeptAttributes(like), nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, KeptAttributes(like), nullptr);
     made = file != INVALID_HANDLE_VALUE;
     if (!made) {
         const DWORD error = GetLastError();
@@ -118,18 +118,18 @@ DWORD WriteNewFile(const std::string& path, const std::string& bytes, const File
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     ok = CloseHandle(file) && ok;
     if (ok) return ERROR_SUCCESS;
-    DeleteFileA(path.c_str());
+    DeleteFileW(path.c_str());
     return error ? error : ERROR_WRITE_FAULT;
 }
 #else
 bool MayNotWrite(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
-ReplaceResult WriteFailed(const std::string& path, int error) {
+ReplaceResult WriteFailed(const std::filesystem::path& path, int error) {
     if (MayNotWrite(error)) return NotReplaced(FolderNotWritableText(path), WriteObstacle::FolderNotWritable);
-    if (DiskFull(error)) return NotReplaced("writing " + path + " failed: the disk is full. Make room, then try again", WriteObstacle::Other);
-    if (error == EISDIR) return NotReplaced(path + " is a folder: remove or rename it, then try again", WriteObstacle::Other);
-    return NotReplaced("cannot write " + path + ": " + std::strerror(error), WriteObstacle::Other);
+    if (DiskFull(error)) return NotReplaced("writing " + PathText(path) + " failed: the disk is full. Make room, then try again", WriteObstacle::Other);
+    if (error == EISDIR) return NotReplaced(PathText(path) + " is a folder: remove or rename it, then try again", WriteObstacle::Other);
+    return NotReplaced("cannot write " + PathText(path) + ": " + std::strerror(error), WriteObstacle::Other);
 }
 
 // The whole of `bytes`, the traits of `like` and the disk's own copy, then closed; 0 or the error.
@@ -157,7 +157,7 @@ constexpr int AlreadyThere = EEXIST;
 
 // Makes `path`, which must not exist yet, with `bytes` on disk; 0 or the error, and whether
 // the file was made at all. Nothing stays of a file that could not be written whole.
-int WriteNewFile(const std::string& path, const std::string& bytes, const FileTraits& like, bool& made) {
+int WriteNewFile(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like, bool& made) {
     // O_EXCL: never a file that was there before; O_NOFOLLOW: never through a link.
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     made = file >= 0;
@@ -170,28 +170,28 @@ int WriteNewFile(const std::string& path, const std::string& bytes, const FileTr
 
 }  // namespace
 
-std::string FolderNotWritableText(const std::string& path) {
-    return "the folder " + FolderOf(path) + " may not be written to, so " + path +
+std::string FolderNotWritableText(const std::filesystem::path& path) {
+    return "the folder " + FolderOf(path) + " may not be written to, so " + PathText(path) +
            " cannot be written. Check that you may write to that folder; a game in Program Files needs the checker "
            "started as administrator";
 }
 
-std::string LinkTarget(const std::string& path, std::string& problem) {
+std::filesystem::path LinkTarget(const std::filesystem::path& path, std::string& problem) {
     fs::path at(path);
     for (int links = 0; links < 40; ++links) {  // as many as the system itself follows
         std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(at, error))) return at.string();
+        if (!fs::is_symlink(fs::symlink_status(at, error))) return at;
         const fs::path next = fs::read_symlink(at, error);
-        if (error) return at.string();
+        if (error) return at;
         at = next.is_absolute() ? next : at.parent_path() / next;
     }
-    problem = path + " is a link that leads round in a circle: remove the link and put the settings file there";
+    problem = PathText(path) + " is a link that leads round in a circle: remove the link and put the settings file there";
     return {};
 }
 
-bool IsReadOnly(const std::string& path) {
+bool IsReadOnly(const std::filesystem::path& path) {
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 #else
     // Replacing the file needs no right to write it, but a file nobody may write is the
@@ -204,9 +204,9 @@ bool IsReadOnly(const std::string& path) {
 #endif
 }
 
-ReplaceResult ReplaceFileContents(const std::string& path, const std::string& bytes, const FileTraits& like) {
+ReplaceResult ReplaceFileContents(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like) {
     std::random_device random;
-    std::string temporary;
+    fs::path temporary;
     auto error = AlreadyThere;
     for (int tries = 0; error == AlreadyThere && tries < TemporaryNameTries; ++tries) {
         temporary = TemporaryPath(path, random);
@@ -221,7 +221,7 @@ ReplaceResult ReplaceFileContents(const std::string& path, const std::string& by
     // that may not be written to.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (int retries = 0;; ++retries) {
-        if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             ReplaceResult result;
             result.replaced = true;
             result.retries = retries;
@@ -230,13 +230,13 @@ ReplaceResult ReplaceFileContents(const std::string& path, const std::string& by
         error = GetLastError();
         const bool readOnly = IsReadOnly(path);
         if (readOnly || error == ERROR_WRITE_PROTECT || std::chrono::steady_clock::now() >= deadline) {
-            DeleteFileA(temporary.c_str());
+            DeleteFileW(temporary.c_str());
             if (readOnly) {
-                return NotReplaced(path + " is read-only: clear \"Read-only\" in its Properties and try again",
+                return NotReplaced(PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again",
                                    WriteObstacle::ReadOnly, retries);
             }
             if (error == ERROR_WRITE_PROTECT) return WriteFailed(path, error);
-            return NotReplaced(path + " stays in use by another program: close it (or the game) and try again",
+            return NotReplaced(PathText(path) + " stays in use by another program: close it (or the game) and try again",
                                WriteObstacle::InUse, retries);
         }
         Sleep(1);  // a reader lets go within moments: a longer wait only lengthens the slowest changes
@@ -253,7 +253,7 @@ ReplaceResult ReplaceFileContents(const std::string& path, const std::string& by
 #endif
 }
 
-NewFile CreateNewFile(const std::string& path, const std::string& bytes, const FileTraits& like) {
+NewFile CreateNewFile(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like) {
     bool made = false;
     if (!WriteNewFile(path, bytes, like, made)) return NewFile::Made;
     return made ? NewFile::NotWritten : NewFile::NotMade;
@@ -287,37 +287,37 @@ bool IsTemporaryName(const std::string& name, const std::string& target) {
     return TemporaryProcess(name, target).has_value();
 }
 
-void RemoveDeadTemporaries(const std::string& path) {
+void RemoveDeadTemporaries(const std::filesystem::path& path) {
     const fs::path file(path);
-    const std::string target = file.filename().string();
+    const std::string target = PathText(file.filename());
     std::error_code error;
     for (fs::directory_iterator it(file.parent_path().empty() ? fs::path(".") : file.parent_path(), error), end;
          !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = PathText(it->path().filename());
         const std::optional<unsigned long> id = TemporaryProcess(name, target);
         // The caller holds the writers' turn, so no temporary file of this process is in use.
         if (!id || (*id != ProcessId() && ProcessAlive(*id))) continue;
-        RemoveOwnFile(it->path().string());
+        RemoveOwnFile(it->path());
     }
 }
 
-RemoveResult RemoveOwnFile(const std::string& path) {
+RemoveResult RemoveOwnFile(const std::filesystem::path& path) {
     RemoveResult result;
     const std::string leftAlone = " so it was left as it is";
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        result.problem = path + " is not there any more";
+        result.problem = PathText(path) + " is not there any more";
         result.obstacle = WriteObstacle::Other;
         return result;
     }
     // A reparse point is a link or a junction: removing it takes away what another program put there.
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-        result.problem = path + " is a folder or a link, not a file," + leftAlone;
+        result.problem = PathText(path) + " is a folder or a link, not a file," + leftAlone;
         result.obstacle = WriteObstacle::Other;
         return result;
     }
-    if (DeleteFileA(path.c_str())) {
+    if (DeleteFileW(path.c_str())) {
         result.removed = true;
         return result;
     }
@@ -326,24 +326,24 @@ RemoveResult RemoveOwnFile(const std::string& path) {
         result.problem = FolderNotWritableText(path);
         result.obstacle = WriteObstacle::FolderNotWritable;
     } else {
-        result.problem = "cannot remove " + path + " (Windows error " + std::to_string(error) + ")";
+        result.problem = "cannot remove " + PathText(path) + " (Windows error " + std::to_string(error) + ")";
         result.obstacle = error == ERROR_SHARING_VIOLATION ? WriteObstacle::InUse : WriteObstacle::Other;
     }
 #else
     // Only the player's own files: what another user put there is theirs.
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) {
-        result.problem = path + " is not there any more";
+        result.problem = PathText(path) + " is not there any more";
         result.obstacle = WriteObstacle::Other;
         return result;
     }
     if (!S_ISREG(status.st_mode)) {
-        result.problem = path + " is a link or no file," + leftAlone;
+        result.problem = PathText(path) + " is a link or no file," + leftAlone;
         result.obstacle = WriteObstacle::Other;
         return result;
     }
     if (status.st_uid != ::geteuid()) {
-        result.problem = path + " belongs to another user," + leftAlone;
+        result.problem = PathText(path) + " belongs to another user," + leftAlone;
         result.obstacle = WriteObstacle::Other;
         return result;
     }
@@ -352,16 +352,18 @@ RemoveResult RemoveOwnFile(const std::string& path) {
         return result;
     }
     const int error = errno;
-    result.problem = MayNotWrite(error) ? FolderNotWritableText(path) : "cannot remove " + path + ": " + std::strerror(error);
+    result.problem = MayNotWrite(error) ? FolderNotWritableText(path) : "cannot remove " + PathText(path) + ": " + std::strerror(error);
     result.obstacle = MayNotWrite(error) ? WriteObstacle::FolderNotWritable : WriteObstacle::Other;
 #endif
     return result;
 }
 
-WriterTurn::WriterTurn(const std::string& path, TurnWait wait, const FileTraits& settings) { take(path, wait, settings); }
+WriterTurn::WriterTurn(const std::filesystem::path& path, TurnWait wait, const FileTraits& settings) { take(path, wait, settings); }
 
-void WriterTurn::take(const std::string& path, TurnWait wait, const FileTraits& settings) {
-    const std::string lock = path + ".lock";
+void WriterTurn::take(const std::filesystem::path& path, TurnWait wait, const FileTraits& settings) {
+    fs::path lock = path;
+    lock += ".lock";
+    const std::string lockText = PathText(lock);
     const auto deadline = std::chrono::steady_clock::now() + (wait == TurnWait::WaitForTurn ? TurnWaitLimit : std::chrono::seconds(0));
     const auto refuse = [this](std::string problem, WriteObstacle obstacle) {
         problem_ = std::move(problem);
@@ -369,22 +371,22 @@ void WriterTurn::take(const std::string& path, TurnWait wait, const FileTraits& 
     };
     const auto busy = [&] {
         refuse(wait == TurnWait::WaitForTurn
-                   ? "another run of the checker kept " + path + " busy for too long: try again"
-                   : "another change of " + path + " is being written right now, so this one was not made: make it "
+                   ? "another run of the checker kept " + PathText(path) + " busy for too long: try again"
+                   : "another change of " + PathText(path) + " is being written right now, so this one was not made: make it "
                                                    "again in a moment",
                WriteObstacle::AnotherWriter);
     };
-    const std::string notOurs = ", so the checker does not take turns through it. Delete " + lock +
+    const std::string notOurs = ", so the checker does not take turns through it. Delete " + lockText +
                                 " (it holds nothing), then try again";
 #ifdef _WIN32
     (void)settings;
     // Opened without sharing: while one writer holds it, the others cannot open it at all.
     for (;;) {
-        const HANDLE handle = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+        const HANDLE handle = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             handle_ = handle;
-            if (GetFileType(handle) != FILE_TYPE_DISK) return refuse(lock + " is no file but a device" + notOurs, WriteObstacle::LockNotOurs);
+            if (GetFileType(handle) != FILE_TYPE_DISK) return refuse(lockText + " is no file but a device" + notOurs, WriteObstacle::LockNotOurs);
             locked_ = true;
             return;
         }
@@ -394,13 +396,13 @@ void WriterTurn::take(const std::string& path, TurnWait wait, const FileTraits& 
             Sleep(5);
             continue;
         }
-        const DWORD attributes = GetFileAttributesA(lock.c_str());
+        const DWORD attributes = GetFileAttributesW(lock.c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-            return refuse(lock + " is a folder or read-only" + notOurs, WriteObstacle::LockNotOurs);
+            return refuse(lockText + " is a folder or read-only" + notOurs, WriteObstacle::LockNotOurs);
         }
         if (MayNotWrite(error)) return refuse(FolderNotWritableText(path), WriteObstacle::FolderNotWritable);
-        return refuse("cannot open " + lock + " (Windows error " + std::to_string(error) + "): try again",
+        return refuse("cannot open " + lockText + " (Windows error " + std::to_string(error) + "): try again",
                       WriteObstacle::Other);
     }
 #else
@@ -411,20 +413,20 @@ void WriterTurn::take(const std::string& path, TurnWait wait, const FileTraits& 
         const int error = errno;
         struct stat status;
         const bool there = ::lstat(lock.c_str(), &status) == 0;
-        if (error == ELOOP) return refuse(lock + " is a link" + notOurs, WriteObstacle::LockNotOurs);
-        if (there && error == EACCES) return refuse(lock + " belongs to another user" + notOurs, WriteObstacle::LockNotOurs);
-        if (there && !S_ISREG(status.st_mode)) return refuse(lock + " is no file" + notOurs, WriteObstacle::LockNotOurs);
+        if (error == ELOOP) return refuse(lockText + " is a link" + notOurs, WriteObstacle::LockNotOurs);
+        if (there && error == EACCES) return refuse(lockText + " belongs to another user" + notOurs, WriteObstacle::LockNotOurs);
+        if (there && !S_ISREG(status.st_mode)) return refuse(lockText + " is no file" + notOurs, WriteObstacle::LockNotOurs);
         if (MayNotWrite(error)) return refuse(FolderNotWritableText(path), WriteObstacle::FolderNotWritable);
-        if (DiskFull(error)) return refuse("cannot make " + lock + ": the disk is full. Make room, then try again", WriteObstacle::Other);
-        return refuse("cannot open " + lock + ": " + std::strerror(error), WriteObstacle::Other);
+        if (DiskFull(error)) return refuse("cannot make " + lockText + ": the disk is full. Make room, then try again", WriteObstacle::Other);
+        return refuse("cannot open " + lockText + ": " + std::strerror(error), WriteObstacle::Other);
     }
     struct stat status;
-    if (::fstat(descriptor_, &status) != 0) return refuse("cannot open " + lock + ": " + std::strerror(errno), WriteObstacle::Other);
-    if (!S_ISREG(status.st_mode)) return refuse(lock + " is no file" + notOurs, WriteObstacle::LockNotOurs);
+    if (::fstat(descriptor_, &status) != 0) return refuse("cannot open " + lockText + ": " + std::strerror(errno), WriteObstacle::Other);
+    if (!S_ISREG(status.st_mode)) return refuse(lockText + " is no file" + notOurs, WriteObstacle::LockNotOurs);
     // Its owner is this user, or the settings file's owner, when root writes the player's file.
     const bool ours = status.st_uid == ::geteuid();
     if (!ours && !(settings.known && status.st_uid == settings.owner)) {
-        return refuse(lock + " belongs to another user" + notOurs, WriteObstacle::LockNotOurs);
+        return refuse(lockText + " belongs to another user" + notOurs, WriteObstacle::LockNotOurs);
     }
     if (ours) {
         if (status.st_mode & 077) ::fchmod(descriptor_, 0600);  // made by an older checker
@@ -435,7 +437,7 @@ void WriterTurn::take(const std::string& path, TurnWait wait, const FileTraits& 
             locked_ = true;
             return;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) return refuse("cannot lock " + lock + ": " + std::strerror(errno), WriteObstacle::Other);
+        if (errno != EWOULDBLOCK && errno != EINTR) return refuse("cannot lock " + lockText + ": " + std::strerror(errno), WriteObstacle::Other);
         if (std::chrono::steady_clock::now() >= deadline) return busy();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

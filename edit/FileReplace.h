@@ -6,6 +6,7 @@
 // or reads without end.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,11 +14,11 @@
 
 // The file that `path` names once its links are followed: `path` itself when it is no link.
 // Empty, with `problem` set, when the links go round in a circle.
-std::string LinkTarget(const std::string& path, std::string& problem);
+std::filesystem::path LinkTarget(const std::filesystem::path& path, std::string& problem);
 
 // Whether the file is marked read-only, which no waiting cures: on Windows its attribute;
 // natively a file without any write permission, or one this process may not write.
-bool IsReadOnly(const std::string& path);
+bool IsReadOnly(const std::filesystem::path& path);
 
 // What kept a file from being written, so that a caller can advise what to do.
 enum class WriteObstacle {
@@ -32,7 +33,7 @@ enum class WriteObstacle {
 
 // The advice for `path` when its folder may not be written to (a protected folder, a
 // read-only medium), in the words every failed write of the tools gives.
-std::string FolderNotWritableText(const std::string& path);
+std::string FolderNotWritableText(const std::filesystem::path& path);
 
 struct ReplaceResult {
     bool replaced = false;
@@ -45,7 +46,7 @@ struct ReplaceResult {
 // followed) through a temporary file beside it that only this call made, giving it the
 // traits of `like`. On Windows a file that another program holds open is tried again for up
 // to 2 seconds; a read-only one is refused at once.
-ReplaceResult ReplaceFileContents(const std::string& path, const std::string& bytes, const FileTraits& like = {});
+ReplaceResult ReplaceFileContents(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like = {});
 
 enum class NewFile {
     Made,
@@ -55,7 +56,7 @@ enum class NewFile {
 
 // Makes `path` with `bytes` and the traits of `like` only where nothing is yet, as a
 // replacement makes its temporary file: an existing file or link is never replaced or followed.
-NewFile CreateNewFile(const std::string& path, const std::string& bytes, const FileTraits& like = {});
+NewFile CreateNewFile(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like = {});
 
 struct RemoveResult {
     bool removed = false;
@@ -65,11 +66,11 @@ struct RemoveResult {
 
 // Removes `path` when it is the player's own regular file, and nothing else: a link there is
 // neither followed nor removed, a folder or another user's file is left as it is.
-RemoveResult RemoveOwnFile(const std::string& path);
+RemoveResult RemoveOwnFile(const std::filesystem::path& path);
 
 // Removes the temporary files beside `path` whose process is gone (a run that was stopped
 // left them), and only those that are the player's own regular files: never through a link.
-void RemoveDeadTemporaries(const std::string& path);
+void RemoveDeadTemporaries(const std::filesystem::path& path);
 
 // Whether `name` is the name of a temporary file of this kind for the settings file `target`:
 // "<target>.~<process id>.<random part>.tmp" (or "<target>.~<process id>.tmp", as older
@@ -90,7 +91,7 @@ enum class TurnWait {
 class WriterTurn {
 public:
     // `settings` are the traits of the file written, whose owner may own the lock as well.
-    WriterTurn(const std::string& path, TurnWait wait, const FileTraits& settings);
+    WriterTurn(const std::filesystem::path& path, TurnWait wait, const FileTraits& settings);
     ~WriterTurn();
     WriterTurn(const WriterTurn&) = delete;
     WriterTurn& operator=(const WriterTurn&) = delete;
@@ -101,7 +102,7 @@ public:
     WriteObstacle obstacle() const { return obstacle_; }
 
 private:
-    void take(const std::string& path, TurnWait wait, const FileTraits& settings);
+    void take(const std::filesystem::path& path, TurnWait wait, const FileTraits& settings);
 
     bool locked_ = false;
     std::string problem_;

@@ -51,13 +51,19 @@ WriteOutcome Refused(WriteOutcome outcome, WriteStatus status, std::string probl
     return outcome;
 }
 
+// The backup beside the settings file: the version before the last change.
+std::filesystem::path Backup(const std::filesystem::path& target) {
+    std::filesystem::path backup = target;
+    return backup += ".bak";
+}
+
 }  // namespace
 
-WriteOutcome WriteSettings(const std::string& path, const std::string& defaults, const SettingsWrite& write,
+WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
                            TurnWait wait) {
     WriteOutcome outcome;
     std::string circle;
-    const std::string target = LinkTarget(path, circle);  // a link is written where it leads, and stays a link
+    const std::filesystem::path target = LinkTarget(path, circle);  // a link is written where it leads, and stays a link
     if (target.empty()) return Refused(outcome, WriteStatus::BadInput, circle);
     FileTraits settings;
     {
@@ -70,7 +76,7 @@ WriteOutcome WriteSettings(const std::string& path, const std::string& defaults,
         }
         if (seen.kind() == FileKind::Missing && target != path) {
             return Refused(outcome, WriteStatus::NoFile,
-                           path + " is a link to " + target + ", which does not exist: put the settings file there, "
+                           PathText(path) + " is a link to " + PathText(target) + ", which does not exist: put the settings file there, "
                                                               "or remove the link");
         }
         settings = seen.traits();
@@ -78,7 +84,7 @@ WriteOutcome WriteSettings(const std::string& path, const std::string& defaults,
     const WriterTurn turn(target, wait, settings);
     if (!turn.locked()) return Refused(outcome, WriteStatus::NotWritten, turn.problem(), turn.obstacle());
     RemoveDeadTemporaries(target);
-    RemoveDeadTemporaries(target + ".bak");  // a run stopped while it replaced the backup
+    RemoveDeadTemporaries(Backup(target));  // a run stopped while it replaced the backup
 
     FileRead file = ReadWholeFile(target, LargestSettingsFile);
     if (file.exists && file.problem.empty()) {
@@ -89,27 +95,27 @@ WriteOutcome WriteSettings(const std::string& path, const std::string& defaults,
         outcome.seen = FileSeen::Missing;
     }
     if (write.expectNoFile && file.exists) {
-        return Refused(outcome, WriteStatus::NotExpectedVersion, path + " exists now, though there was none before");
+        return Refused(outcome, WriteStatus::NotExpectedVersion, PathText(path) + " exists now, though there was none before");
     }
     if (file.folder || file.notAFile || file.tooLarge) return Refused(outcome, WriteStatus::BadInput, file.problem);
     if (!file.problem.empty()) return Refused(outcome, WriteStatus::NotWritten, file.problem, WriteObstacle::InUse);
     if (!file.exists) {
-        if (defaults.empty()) return Refused(outcome, WriteStatus::NoFile, "there is no settings file " + path);
+        if (defaults.empty()) return Refused(outcome, WriteStatus::NoFile, "there is no settings file " + PathText(path));
         if (!write.expect.empty()) {
-            return Refused(outcome, WriteStatus::NotExpectedVersion, path + " does not exist, so it is no version");
+            return Refused(outcome, WriteStatus::NotExpectedVersion, PathText(path) + " does not exist, so it is no version");
         }
         FileRead start = ReadWholeFile(defaults, LargestSettingsFile);
         if (!start.exists || !start.problem.empty()) {
-            return Refused(outcome, WriteStatus::NoFile, "no settings file yet, and " + defaults + " cannot be read");
+            return Refused(outcome, WriteStatus::NoFile, "no settings file yet, and " + PathText(defaults) + " cannot be read");
         }
         file.bytes = std::move(start.bytes);
     }
     if (const std::string notText = NotText(file.bytes); !notText.empty()) {
-        return Refused(outcome, WriteStatus::BadInput, path + " is not changed: " + notText);
+        return Refused(outcome, WriteStatus::BadInput, PathText(path) + " is not changed: " + notText);
     }
     if (!write.expect.empty() && write.expect != outcome.version) {
         return Refused(outcome, WriteStatus::NotExpectedVersion,
-                       path + " is no longer version " + write.expect + " but " + outcome.version +
+                       PathText(path) + " is no longer version " + write.expect + " but " + outcome.version +
                            ": it changed meanwhile. Check it again and give its new version");
     }
 
@@ -149,25 +155,25 @@ WriteOutcome WriteSettings(const std::string& path, const std::string& defaults,
     EditResult edited = EditSettingsText(file.bytes, current, changes);
     if (!edited.problem.empty()) return Refused(outcome, WriteStatus::NotWritten, edited.problem, WriteObstacle::Other);
     if (file.exists && edited.text == file.bytes) {
-        outcome.done.push_back("nothing to change in " + path);
+        outcome.done.push_back("nothing to change in " + PathText(path));
         return outcome;
     }
     if (IsReadOnly(target)) {
         return Refused(outcome, WriteStatus::NotWritten,
-                       path + " is read-only: clear \"Read-only\" in its Properties and try again", WriteObstacle::ReadOnly);
+                       PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again", WriteObstacle::ReadOnly);
     }
     if (file.exists) {
         // The backup may be read by anyone who may read the settings file, and by no one else.
-        const ReplaceResult backup = ReplaceFileContents(target + ".bak", file.bytes, file.traits);
+        const ReplaceResult backup = ReplaceFileContents(Backup(target), file.bytes, file.traits);
         outcome.retries += backup.retries;
         if (!backup.replaced) return Refused(outcome, WriteStatus::NotWritten, backup.problem, backup.obstacle);
-        outcome.done.push_back("kept the version before as " + target + ".bak");
+        outcome.done.push_back("kept the version before as " + PathText(Backup(target)));
     }
     const ReplaceResult replaced = ReplaceFileContents(target, edited.text, file.traits);
     outcome.retries += replaced.retries;
     if (!replaced.replaced) return Refused(outcome, WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
     // Said only once it is so: a refused write made nothing.
-    if (!file.exists) outcome.changed.push_back("made " + path + " from " + defaults);
+    if (!file.exists) outcome.changed.push_back("made " + PathText(path) + " from " + PathText(defaults));
     for (const SettingChange& change : changes) {
         outcome.changed.push_back("set " + std::string(PickupSettings[change.setting].key) + " = " + change.valueText);
     }

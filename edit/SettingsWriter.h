@@ -3,6 +3,7 @@
 // written, the version before is kept as a backup, and the program's own writers take turns.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,5 +72,5 @@ struct WriteOutcome {
 // writers' lock beside it there; the new version keeps the old one's mode and owner (on
 // Windows its attributes). Anything but a regular file is refused. `wait` says whether a
 // writer of the same file that is busy is waited for (up to 10 seconds) or answered at once.
-WriteOutcome WriteSettings(const std::string& path, const std::string& defaults, const SettingsWrite& write,
+WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
                            TurnWait wait = TurnWait::WaitForTurn);

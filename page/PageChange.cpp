@@ -68,7 +68,7 @@ Outcome OutcomeOf(const WriteOutcome& outcome) {
 
 json PageTexts(const std::vector<std::string>& texts) {
     json list = json::array();
-    for (const std::string& text : texts) list.push_back(Utf8FromPathText(text));
+    for (const std::string& text : texts) list.push_back(text);
     return list;
 }
 

@@ -49,15 +49,16 @@ json ProblemJson(const PieceVerdict& piece) {
 }
 
 // The writer keeps the backup beside the file that a linked settings file leads to.
-std::string BackupPath(const std::string& path) {
+std::filesystem::path BackupPath(const std::filesystem::path& path) {
     std::string circle;
-    const std::string target = LinkTarget(path, circle);
-    return (target.empty() ? path : target) + ".bak";
+    std::filesystem::path backup = LinkTarget(path, circle);
+    if (backup.empty()) backup = path;
+    return backup += ".bak";
 }
 
 }  // namespace
 
-std::string CurrentVersion(const std::string& path) {
+std::string CurrentVersion(const std::filesystem::path& path) {
     const FileRead file = ReadWholeFile(path, LargestSettingsFile);
     return file.exists && file.problem.empty() ? SettingsVersion(file.bytes) : std::string();
 }
@@ -67,7 +68,7 @@ namespace {
 json StateJson(const PageFile& file, const Report& report, const std::string& version) {
     json remarks = json::array();
     for (const Remark& remark : report.remarks) {
-        remarks.push_back({{"warning", remark.warning}, {"text", Utf8FromPathText(remark.text)}});
+        remarks.push_back({{"warning", remark.warning}, {"text", remark.text}});
     }
     const ReportProblems listed = Problems(report);
     json problems = json::array();
@@ -79,9 +80,9 @@ json StateJson(const PageFile& file, const Report& report, const std::string& ve
     for (std::size_t i = 0; i < report.check.finals.size(); ++i) settings.push_back(SettingJson(i, report.check.finals[i]));
 
     return {{"version", version},
-            {"file", Utf8FromPathText(file.path)},
-            {"backup", Utf8FromPathText(BackupPath(file.path))},
-            {"subject", Utf8FromPathText(report.subject)},
+            {"file", PathText(file.path)},
+            {"backup", PathText(BackupPath(file.path))},
+            {"subject", report.subject},
             {"remarks", std::move(remarks)},
             {"problems", std::move(problems)},
             {"fileProblems", std::move(fileProblems)},

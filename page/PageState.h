@@ -2,6 +2,7 @@
 // script. Portable: the server around it is another part's work.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,13 +12,13 @@
 
 // The file the page shows and changes, and what the checker found out before it read it.
 struct PageFile {
-    std::string path;
-    std::string defaults;  // the release's file that makes it when it is missing; empty for none
+    std::filesystem::path path;
+    std::filesystem::path defaults;  // the release's file that makes it when it is missing; empty for none
     Report folder;         // the subject and the remarks on the game folder and the file search
 };
 
 // The file's version as it stands now; empty when it does not exist or cannot be read whole.
-std::string CurrentVersion(const std::string& path);
+std::string CurrentVersion(const std::filesystem::path& path);
 
 // The whole state of the file as it stands now: the summary, the problems and all settings.
 nlohmann::json PageState(const PageFile& file);

@@ -37,16 +37,16 @@ PresetValues RefusedValues(WriteStatus status, std::string problem) {
     return read;
 }
 
-std::string ReadOnlyText(const std::string& path) {
-    return path + " is read-only: clear \"Read-only\" in its Properties and try again";
+std::string ReadOnlyText(const fs::path& path) {
+    return PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again";
 }
 
-std::string PathIn(const std::string& folder, std::string_view name) {
-    return (fs::path(folder) / (std::string(name) + std::string(PresetExtension))).string();
+fs::path PathIn(const fs::path& folder, std::string_view name) {
+    return folder / PathFromText(std::string(name) + std::string(PresetExtension));
 }
 
 // The file of the preset named `name` in any case, as the folder spells it; empty when none.
-std::string ExistingPreset(const std::string& folder, std::string_view name) {
+std::string ExistingPreset(const fs::path& folder, std::string_view name) {
     for (const std::string& listed : ListPresets(folder)) {
         if (EqualsIgnoringCase(listed, name)) return listed;
     }
@@ -122,8 +122,8 @@ std::vector<std::size_t> Differing(const PickupValues& values) {
 
 }  // namespace
 
-std::string PresetFolder(const std::string& settingsPath) {
-    return (fs::path(settingsPath).parent_path() / std::string(PresetFolderName)).string();
+fs::path PresetFolder(const fs::path& settingsPath) {
+    return settingsPath.parent_path() / PathFromText(PresetFolderName);
 }
 
 std::string PresetText(const PickupValues& values, std::string_view name) {
@@ -135,13 +135,13 @@ std::string PresetText(const PickupValues& values, std::string_view name) {
     return text;
 }
 
-std::vector<std::string> ListPresets(const std::string& folder) {
+std::vector<std::string> ListPresets(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         // A link or a folder under a preset's name is no preset of this folder.
         if (it->symlink_status(error).type() != fs::file_type::regular) continue;
-        const std::string file = it->path().filename().string();
+        const std::string file = PathText(it->path().filename());
         if (file.size() <= PresetExtension.size()) continue;
         const std::string_view extension = std::string_view(file).substr(file.size() - PresetExtension.size());
         const std::string_view name = std::string_view(file).substr(0, file.size() - PresetExtension.size());
@@ -199,30 +199,30 @@ std::string SharedTextName(std::string_view text) {
     return {};
 }
 
-PresetValues ReadPreset(const std::string& settingsPath, std::string_view name) {
+PresetValues ReadPreset(const fs::path& settingsPath, std::string_view name) {
     if (const std::string problem = PresetNameProblem(name); !problem.empty()) {
         return RefusedValues(WriteStatus::BadInput, problem);
     }
-    const std::string folder = PresetFolder(settingsPath);
+    const fs::path folder = PresetFolder(settingsPath);
     const std::string existing = ExistingPreset(folder, name);
     if (existing.empty()) {
-        PresetValues missing = RefusedValues(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + folder);
+        PresetValues missing = RefusedValues(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
         missing.missing = true;
         return missing;
     }
-    const std::string path = PathIn(folder, existing);
+    const fs::path path = PathIn(folder, existing);
     const FileRead file = ReadWholeFile(path, LargestSettingsFile);
     if (!file.exists || !file.problem.empty()) {
         return RefusedValues(file.folder || file.notAFile || file.tooLarge ? WriteStatus::BadInput : WriteStatus::NotWritten,
-                             file.problem.empty() ? path + " cannot be read" : file.problem);
+                             file.problem.empty() ? PathText(path) + " cannot be read" : file.problem);
     }
     PresetValues read = ReadPresetText(file.bytes);
-    for (std::string& problem : read.problems) problem = path + ": " + problem;
+    for (std::string& problem : read.problems) problem = PathText(path) + ": " + problem;
     read.name = existing;
     return read;
 }
 
-PresetValues ReadSettingsValues(const std::string& settingsPath) {
+PresetValues ReadSettingsValues(const fs::path& settingsPath) {
     const FileRead file = ReadWholeFile(settingsPath, LargestSettingsFile);
     if (!file.problem.empty()) {
         return RefusedValues(file.folder || file.notAFile || file.tooLarge ? WriteStatus::BadInput : WriteStatus::NotWritten,
@@ -234,26 +234,26 @@ PresetValues ReadSettingsValues(const std::string& settingsPath) {
     return read;
 }
 
-PresetOutcome SavePreset(const std::string& settingsPath, std::string_view name, bool replace, TurnWait wait) {
+PresetOutcome SavePreset(const fs::path& settingsPath, std::string_view name, bool replace, TurnWait wait) {
     if (const std::string problem = PresetNameProblem(name); !problem.empty()) return Refused(WriteStatus::BadInput, problem);
     const PresetValues current = ReadSettingsValues(settingsPath);
     if (!current.values) return Refused(current.status, current.problems.front());
     return SavePresetValues(settingsPath, name, *current.values, replace, wait);
 }
 
-PresetOutcome SavePresetValues(const std::string& settingsPath, std::string_view name, const PickupValues& values,
+PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view name, const PickupValues& values,
                                bool replace, TurnWait wait) {
     if (const std::string problem = PresetNameProblem(name); !problem.empty()) return Refused(WriteStatus::BadInput, problem);
-    const std::string folder = PresetFolder(settingsPath);
+    const fs::path folder = PresetFolder(settingsPath);
     std::error_code error;
     fs::create_directory(folder, error);
     if (error && !fs::is_directory(folder)) {
         const bool there = fs::exists(fs::symlink_status(folder));
-        if (there) return Refused(WriteStatus::NotWritten, folder + " is no folder: remove or rename it, then try again");
+        if (there) return Refused(WriteStatus::NotWritten, PathText(folder) + " is no folder: remove or rename it, then try again");
         return Refused(WriteStatus::NotWritten, FolderNotWritableText(folder), WriteObstacle::FolderNotWritable);
     }
     // The presets of one folder take turns, so that two saves of one name cannot both see none.
-    const WriterTurn turn((fs::path(folder) / "presets").string(), wait, {});
+    const WriterTurn turn(folder / "presets", wait, {});
     if (!turn.locked()) return Refused(WriteStatus::NotWritten, turn.problem(), turn.obstacle());
 
     const std::string existing = ExistingPreset(folder, name);
@@ -263,7 +263,7 @@ PresetOutcome SavePresetValues(const std::string& settingsPath, std::string_view
         return outcome;
     }
     const std::string filed = existing.empty() ? std::string(name) : existing;
-    const std::string path = PathIn(folder, filed);
+    const fs::path path = PathIn(folder, filed);
     FileTraits traits;
     if (!existing.empty()) {
         if (IsReadOnly(path)) {
@@ -278,17 +278,17 @@ PresetOutcome SavePresetValues(const std::string& settingsPath, std::string_view
 
     PresetOutcome outcome;
     const std::size_t differing = Differing(values).size();
-    outcome.done.push_back((existing.empty() ? "saved preset \"" : "replaced preset \"") + filed + "\" as " + path + ": " +
+    outcome.done.push_back((existing.empty() ? "saved preset \"" : "replaced preset \"") + filed + "\" as " + PathText(path) + ": " +
                            (differing == 0 ? std::string("every setting at its default")
                                            : std::to_string(differing) + (differing == 1 ? " setting differs" : " settings differ") +
                                                  " from the defaults"));
     return outcome;
 }
 
-PresetOutcome DeletePreset(const std::string& settingsPath, std::string_view name, TurnWait wait) {
-    const std::string folder = PresetFolder(settingsPath);
+PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, TurnWait wait) {
+    const fs::path folder = PresetFolder(settingsPath);
     const auto missing = [&folder, name] {
-        PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + folder);
+        PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
         outcome.missing = true;
         return outcome;
     };
@@ -296,16 +296,16 @@ PresetOutcome DeletePreset(const std::string& settingsPath, std::string_view nam
     // Saves and removals of one folder take turns: a preset saved meanwhile is not taken away unseen.
     std::error_code error;
     if (!fs::is_directory(folder, error)) return missing();
-    const WriterTurn turn((fs::path(folder) / "presets").string(), wait, {});
+    const WriterTurn turn(folder / "presets", wait, {});
     if (!turn.locked()) return Refused(WriteStatus::NotWritten, turn.problem(), turn.obstacle());
 
     const std::string existing = ExistingPreset(folder, name);
     if (existing.empty()) return missing();
-    const std::string path = PathIn(folder, existing);
+    const fs::path path = PathIn(folder, existing);
     if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
     const RemoveResult removed = RemoveOwnFile(path);
     if (!removed.removed) return Refused(WriteStatus::NotWritten, removed.problem, removed.obstacle);
     PresetOutcome outcome;
-    outcome.done.push_back("deleted preset \"" + existing + "\", " + path);
+    outcome.done.push_back("deleted preset \"" + existing + "\", " + PathText(path));
     return outcome;
 }

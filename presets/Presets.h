@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ inline constexpr std::string_view PresetExtension = ".ini";
 inline constexpr std::size_t LargestShareText = 64u << 10;
 
 // The presets folder of the settings file at `settingsPath`: beside it.
-std::string PresetFolder(const std::string& settingsPath);
+std::filesystem::path PresetFolder(const std::filesystem::path& settingsPath);
 
 // The text of a preset, and the share text: a two-line comment header with the preset's name
 // (none for the current settings) and what made it, then "key = value" for every setting
@@ -30,7 +31,7 @@ std::string PresetText(const PickupValues& values, std::string_view name);
 
 // The presets in `folder`: its regular files named "<NAME>.ini" (the extension in any case)
 // whose NAME is a preset's name, sorted without regard to case.
-std::vector<std::string> ListPresets(const std::string& folder);
+std::vector<std::string> ListPresets(const std::filesystem::path& folder);
 
 // What a preset command did, or why it did nothing; the status is the command line's.
 struct PresetOutcome {
@@ -47,17 +48,17 @@ struct PresetOutcome {
 // one replacement, keeping a replaced preset's mode and attributes. A preset of that name in
 // any case is replaced only with `replace`, and keeps its file's name. Saves and removals in
 // one presets folder take turns; `wait` says whether to wait for one.
-PresetOutcome SavePreset(const std::string& settingsPath, std::string_view name, bool replace,
+PresetOutcome SavePreset(const std::filesystem::path& settingsPath, std::string_view name, bool replace,
                          TurnWait wait = TurnWait::WaitForTurn);
 
 // The same for `values` instead of the settings file's.
-PresetOutcome SavePresetValues(const std::string& settingsPath, std::string_view name, const PickupValues& values,
+PresetOutcome SavePresetValues(const std::filesystem::path& settingsPath, std::string_view name, const PickupValues& values,
                                bool replace, TurnWait wait = TurnWait::WaitForTurn);
 
 // Removes preset `name` (matched without regard to case) from the presets folder of the
 // settings file at `settingsPath`: only the player's own regular file of that name, never a
 // link or what it leads to. A preset marked read-only is refused, as for a save over it.
-PresetOutcome DeletePreset(const std::string& settingsPath, std::string_view name,
+PresetOutcome DeletePreset(const std::filesystem::path& settingsPath, std::string_view name,
                            TurnWait wait = TurnWait::WaitForTurn);
 
 // The values of a preset or a shared text, or the problems that refuse it.
@@ -90,8 +91,8 @@ std::string SharedTextName(std::string_view text);
 
 // Preset `name` from the presets folder of the settings file at `settingsPath`, read as
 // ReadPresetText reads a shared text; matched without regard to case.
-PresetValues ReadPreset(const std::string& settingsPath, std::string_view name);
+PresetValues ReadPreset(const std::filesystem::path& settingsPath, std::string_view name);
 
 // The values the plug-in takes from the settings file at `settingsPath`: every default when
 // there is none; refused when it cannot be read.
-PresetValues ReadSettingsValues(const std::string& settingsPath);
+PresetValues ReadSettingsValues(const std::filesystem::path& settingsPath);

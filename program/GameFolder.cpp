@@ -1,97 +1,83 @@
 #include "program/GameFolder.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#endif
-
+#include "basis/FileRead.h"
 #include "basis/Text.h"
 #include "edit/FileReplace.h"
-#include "edit/SettingsWriter.h"
 #include "src/settings/NumberScan.h"
-#include "src/settings/LocateSettingsFile.h"
+#include "src/settings/SettingsLocation.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+fs::path Joined(const fs::path& folder, std::string_view subfolder, std::string_view name) {
+    const fs::path within = subfolder.empty() ? folder : folder / PathFromText(subfolder);
+    return within / PathFromText(name);
 }
 
-#ifndef _WIN32
-// The entry of `folder` named `name`: the exact name first, else the first that differs only in case.
-std::string MatchIn(const std::string& folder, std::string_view name) {
-    const std::string exact = JoinPath(folder, name);
-    if (KindOf(exact) != PathKind::Missing) return exact;
-    for (const std::string& entry : NamesIn(folder)) {
-        if (EqualsIgnoringCase(entry, name)) return JoinPath(folder, entry);
+std::vector<fs::path> EntriesIn(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The entry of `folder` named `name`: the exact name first, else the first that differs only
+// in case, as a game under Wine finds it. Windows itself matches without regard to case.
+fs::path MatchIn(const fs::path& folder, std::string_view name) {
+    const fs::path exact = folder / PathFromText(name);
+    if (PathExists(exact)) return exact;
+    if (fs::path::preferred_separator == '\\') return {};
+    for (const fs::path& entry : EntriesIn(folder)) {
+        if (EqualsIgnoringCase(PathText(entry.filename()), name)) return entry;
     }
     return {};
 }
-#endif
 
 }  // namespace
 
-PathKind KindOf(const std::string& path) {
+PathKind KindOf(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error || !fs::exists(status)) return PathKind::Missing;
     return fs::is_directory(status) ? PathKind::Folder : PathKind::File;
 }
 
-std::string JoinPath(const std::string& folder, std::string_view name) {
-    if (folder.empty() || folder.back() == Separator || folder.back() == '/') return folder + std::string(name);
-    return folder + Separator + std::string(name);
-}
-
-std::string FindPath(const std::string& folder, std::string_view subfolder, std::string_view name) {
-#ifdef _WIN32
-    // As the plug-in tests it: the path exists, as a file or as a folder.
-    const std::string path = subfolder.empty() ? JoinPath(folder, name) : JoinPath(JoinPath(folder, subfolder), name);
-    return _access(path.c_str(), 0) == 0 ? path : std::string();
-#else
-    std::string within = folder;
+fs::path FindPath(const fs::path& folder, std::string_view subfolder, std::string_view name) {
+    fs::path within = folder;
     if (!subfolder.empty()) {
         within = MatchIn(folder, subfolder);
         if (within.empty()) return {};
     }
     return MatchIn(within, name);
-#endif
 }
 
-SettingsSearch SearchSettingsFile(const std::string& gameFolder) {
+SettingsSearch SearchSettingsFile(const fs::path& gameFolder) {
     SettingsSearch search;
+    search.narrow = PluginNarrowPath(gameFolder);
     std::size_t fitting = 0;
     for (const std::string_view subfolder : SettingsFolders) {
-        const std::string path = subfolder.empty() ? JoinPath(gameFolder, SettingsFileName)
-                                                   : JoinPath(JoinPath(gameFolder, subfolder), SettingsFileName);
-#ifdef _WIN32
-        // The plug-in passes over a path that does not fit its buffer.
-        if (path.size() >= SettingsPathSize) continue;
-#endif
+        const NarrowPath narrow = PluginNarrowPath(Joined(gameFolder, subfolder, SettingsFileName));
+        // The plug-in passes over a path whose narrow form does not fit its buffer.
+        if (narrow.bytes >= SettingsPathSize) continue;
         ++fitting;
-        const std::string found = FindPath(gameFolder, subfolder, SettingsFileName);
+        const fs::path found = FindPath(gameFolder, subfolder, SettingsFileName);
         if (!found.empty()) search.found.push_back(found);
+        if (!search.pluginReads.empty()) continue;
+        if (narrow.held && !found.empty()) search.pluginReads = found;
+        // Where the narrow calls swap letters for look-alikes, the plug-in tests another folder.
+        if (!narrow.held && narrow.seenAs && PathExists(*narrow.seenAs)) search.pluginReads = *narrow.seenAs;
     }
     search.tooLong = fitting == 0;
-    search.chosen = search.found.empty() ? JoinPath(gameFolder, SettingsFileName) : search.found.front();
+    search.chosen = search.found.empty() ? gameFolder / PathFromText(SettingsFileName) : search.found.front();
+    // No file anywhere: it reads the last candidate all the same, and finds nothing there.
+    if (search.pluginReads.empty() && search.narrow.held && !search.tooLong) search.pluginReads = search.chosen;
     return search;
 }
 
@@ -109,94 +95,77 @@ bool IsNearSettingsFileName(std::string_view name) {
     return bare == stem;
 }
 
-std::vector<std::string> NearSettingsFiles(const std::string& gameFolder) {
-    std::vector<std::string> similar;
+std::vector<fs::path> NearSettingsFiles(const fs::path& gameFolder) {
+    std::vector<fs::path> similar;
     for (const std::string_view subfolder : SettingsFolders) {
-        const std::string folder = subfolder.empty() ? gameFolder : FindPath(gameFolder, "", subfolder);
+        const fs::path folder = subfolder.empty() ? gameFolder : FindPath(gameFolder, "", subfolder);
         if (folder.empty() || KindOf(folder) != PathKind::Folder) continue;
-        for (const std::string& name : NamesIn(folder)) {
-            const std::string path = JoinPath(folder, name);
-            if (IsNearSettingsFileName(name) && KindOf(path) == PathKind::File) similar.push_back(path);
+        for (const fs::path& entry : EntriesIn(folder)) {
+            if (IsNearSettingsFileName(PathText(entry.filename())) && KindOf(entry) == PathKind::File) {
+                similar.push_back(entry);
+            }
         }
     }
     return similar;
 }
 
-std::string FindReleaseSettingsFile(const std::string& gameFolder) {
+fs::path FindReleaseSettingsFile(const fs::path& gameFolder) {
     for (const std::string_view subfolder : SettingsFolders) {
-        const std::string found = FindPath(gameFolder, subfolder, ReleaseSettingsFileName);
+        const fs::path found = FindPath(gameFolder, subfolder, ReleaseSettingsFileName);
         if (!found.empty() && KindOf(found) == PathKind::File) return found;
     }
     return {};
 }
 
-FileToChange SettingsFileToChange(const std::string& folder, bool hasGame) {
+FileToChange SettingsFileToChange(const fs::path& folder, bool hasGame) {
     const SettingsSearch search = SearchSettingsFile(folder);
     if (!search.found.empty()) return {search.chosen, {}};
     if (search.tooLong || !hasGame) return {};
-    const std::string release = FindReleaseSettingsFile(folder);
+    const fs::path release = FindReleaseSettingsFile(folder);
     if (release.empty()) return {};
-    return {JoinPath(ParentFolder(release), SettingsFileName), release};
+    return {release.parent_path() / PathFromText(SettingsFileName), release};
 }
 
-std::string CopyToNewFile(const std::string& from, const std::string& to) {
+std::string CopyToNewFile(const fs::path& from, const fs::path& to) {
     // Read as the writer reads: a pipe or a device planted under the release file's name is refused, not waited on.
     const FileRead release = ReadWholeFile(from, LargestSettingsFile);
-    if (!release.exists || !release.problem.empty()) return "cannot read " + from;
+    if (!release.exists || !release.problem.empty()) return "cannot read " + PathText(from);
     switch (CreateNewFile(to, release.bytes)) {
         case NewFile::Made: return {};
-        case NewFile::NotMade: return "cannot create " + to + " (it may exist already, or the folder is write-protected)";
+        case NewFile::NotMade:
+            return "cannot create " + PathText(to) + " (it may exist already, or the folder is write-protected)";
         case NewFile::NotWritten: break;
     }
-    return "writing " + to + " failed (is the disk full?)";
+    return "writing " + PathText(to) + " failed (is the disk full?)";
 }
 
-std::vector<std::string> ExecutablesIn(const std::string& folder) {
-    std::vector<std::string> executables;
-    for (const std::string& name : NamesIn(folder)) {
+std::vector<fs::path> ExecutablesIn(const fs::path& folder) {
+    std::vector<fs::path> executables;
+    for (const fs::path& entry : EntriesIn(folder)) {
+        const std::string name = PathText(entry.filename());
         if (name.size() < 4 || !EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".exe")) continue;
         if (EqualsIgnoringCase(name, "glimmerward-check.exe")) continue;
-        const std::string path = JoinPath(folder, name);
-        if (KindOf(path) == PathKind::File) executables.push_back(path);
+        if (KindOf(entry) == PathKind::File) executables.push_back(entry);
     }
     return executables;
 }
 
-std::string AbsolutePath(const std::string& path) {
+fs::path AbsolutePath(const fs::path& path) {
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    return error ? path : absolute.lexically_normal();
 }
 
-std::string CheckerFolder() {
-#ifdef _WIN32
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string file(path, length < MAX_PATH ? length : 0);
-#else
-    std::error_code error;
-    const std::string file = fs::read_symlink("/proc/self/exe", error).string();
-#endif
-    return ParentFolder(file);
-}
+fs::path CheckerFolder() { return ParentFolder(OwnExecutable()); }
 
-std::string FolderName(const std::string& folder) {
+fs::path FolderName(const fs::path& folder) {
     fs::path path(folder);
     if (!path.has_filename()) path = path.parent_path();
-    return path.filename().string();
+    return path.filename();
 }
 
-std::string ParentFolder(const std::string& folder) {
+fs::path ParentFolder(const fs::path& folder) {
     fs::path path(folder);
     if (!path.has_filename()) path = path.parent_path();
-    return path.parent_path().string();
-}
-
-bool OwnsConsole() {
-#ifdef _WIN32
-    DWORD processes[2];
-    return GetConsoleProcessList(processes, 2) == 1;
-#else
-    return false;
-#endif
+    return path.parent_path();
 }

@@ -4,31 +4,31 @@
 
 #include "checker/ExecutableBuild.h"
 #include "program/GameFolder.h"
-#include "src/settings/LocateSettingsFile.h"
+#include "src/settings/SettingsLocation.h"
 
-bool DescribeBuilds(const std::string& folder, Report& report) {
+bool DescribeBuilds(const std::filesystem::path& folder, Report& report) {
     const auto executables = ExecutablesIn(folder);
     if (executables.empty()) {
-        report.remarks.push_back({true, "there is no game here: " + folder + " holds no .exe file. Put " +
+        report.remarks.push_back({true, "there is no game here: " + PathText(folder) + " holds no .exe file. Put " +
                                             "glimmerward-check.exe beside the game's executable and start it there"});
         return false;
     }
     std::vector<Remark> others;
     bool supported = false;
-    for (const std::string& executable : executables) {
+    for (const std::filesystem::path& executable : executables) {
         const ExecutableBuild build = ProbeExecutable(executable);
         if (!build.readable) {
-            others.push_back({false, executable + ": not the game (" + build.problem + ")"});
+            others.push_back({false, PathText(executable) + ": not the game (" + build.problem + ")"});
         } else if (build.version == Host::UnknownVersion) {
-            others.push_back({false, executable + ": not a build of the game that the plug-in supports"});
+            others.push_back({false, PathText(executable) + ": not a build of the game that the plug-in supports"});
         } else {
             supported = true;
-            report.remarks.push_back({false, executable + ": build " + std::to_string(build.version) +
+            report.remarks.push_back({false, PathText(executable) + ": build " + std::to_string(build.version) +
                                                  " of the game, which the plug-in supports"});
         }
     }
     if (!supported) {
-        report.remarks.push_back({true, "no supported build of the game is in " + folder +
+        report.remarks.push_back({true, "no supported build of the game is in " + PathText(folder) +
                                             ": loaded into any other program, the plug-in changes nothing. The "
                                             "plug-in supports builds 100, 110 and 120"});
         report.remarks.insert(report.remarks.end(), others.begin(), others.end());
@@ -36,43 +36,76 @@ bool DescribeBuilds(const std::string& folder, Report& report) {
     return true;
 }
 
-void MakeFirstRunCopy(const std::string& folder, bool hasGame, Report& report) {
+void MakeFirstRunCopy(const std::filesystem::path& folder, bool hasGame, Report& report) {
     if (!hasGame || !SearchSettingsFile(folder).found.empty()) return;
-    const std::string release = FindReleaseSettingsFile(folder);
+    const std::filesystem::path release = FindReleaseSettingsFile(folder);
     if (release.empty()) return;
-    const std::string target = JoinPath(ParentFolder(release), SettingsFileName);
+    const std::filesystem::path target = release.parent_path() / PathFromText(SettingsFileName);
     if (const std::string failed = CopyToNewFile(release, target); !failed.empty()) {
         report.remarks.push_back({true, "no Glimmerward.ini yet, and the checker could not make one: " + failed +
                                             ". If the game lies in a protected folder such as Program Files, "
-                                            "start the checker as administrator, or copy " + release + " to " +
-                                            target + " yourself"});
+                                            "start the checker as administrator, or copy " + PathText(release) + " to " +
+                                            PathText(target) + " yourself"});
         return;
     }
-    report.remarks.push_back({false, "no Glimmerward.ini yet: copied " + release + " to " + target +
+    report.remarks.push_back({false, "no Glimmerward.ini yet: copied " + PathText(release) + " to " + PathText(target) +
                                          ", the file the plug-in reads; edit that one"});
 }
 
-std::string DescribeSearch(const std::string& folder, Report& report) {
+std::filesystem::path DescribeSearch(const std::filesystem::path& folder, Report& report) {
     const SettingsSearch search = SearchSettingsFile(folder);
+    // The one problem that makes every other line moot comes first.
+    if (const std::string unread = NarrowPathProblem(folder, search); !unread.empty()) {
+        report.remarks.insert(report.remarks.begin(), {true, unread});
+    }
     if (search.tooLong) {
-        report.remarks.push_back({true, "the path of " + folder + " is too long for the plug-in (259 characters at "
-                                        "most): it reads no settings file there. Move the game to a shorter path"});
+        report.remarks.push_back({true, "the path of " + PathText(folder) + " is too long for the plug-in (259 "
+                                        "characters at most, and letters outside A to Z may count twice): it reads no "
+                                        "settings file there. Move the game to a shorter path"});
         return {};
     }
     if (search.found.empty()) {
         report.remarks.push_back({false, "the plug-in looks for Glimmerward.ini in plugins, then scripts, then the "
                                          "game folder itself, and finds none"});
+    } else if (!search.narrow.held) {
+        report.remarks.push_back({false, "settings file in this folder: " + PathText(search.chosen) +
+                                             ", which the plug-in does not read (see above)"});
     } else {
-        report.remarks.push_back({false, "settings file used by the plug-in: " + search.chosen});
+        report.remarks.push_back({false, "settings file used by the plug-in: " + PathText(search.chosen)});
         for (std::size_t i = 1; i < search.found.size(); ++i) {
-            report.remarks.push_back({true, search.found[i] + " is never read: " + search.chosen +
+            report.remarks.push_back({true, PathText(search.found[i]) + " is never read: " + PathText(search.chosen) +
                                                 " comes first and shadows it. Edit the first, or delete one"});
         }
     }
-    for (const std::string& similar : NearSettingsFiles(folder)) {
-        report.remarks.push_back({true, similar + " is probably a settings file saved under another name: the plug-in "
+    for (const std::filesystem::path& similar : NearSettingsFiles(folder)) {
+        report.remarks.push_back({true, PathText(similar) + " is probably a settings file saved under another name: the plug-in "
                                             "reads only a file named exactly " + std::string(SettingsFileName) +
                                             ". Rename it (turn on file name extensions in Explorer to see its whole name)"});
     }
-    return search.chosen;
+    return search.pluginReads;
+}
+
+std::string NarrowPathProblem(const std::filesystem::path& folder, const SettingsSearch& search) {
+    const NarrowPath& narrow = search.narrow;
+    if (narrow.held) return {};
+    std::string letters;
+    for (std::size_t i = 0; i < narrow.lost.size(); ++i) {
+        letters += (i == 0 ? "" : i + 1 == narrow.lost.size() ? " and " : ", ") + ("\"" + narrow.lost[i] + "\"");
+    }
+    const std::string language = "Windows' \"language for non-Unicode programs\" (code page " +
+                                 std::to_string(narrow.codePage) + ")";
+    std::string text = "the plug-in does not read the settings file in " + PathText(folder) +
+                       ": Windows gives the plug-in this folder's path in the " + language + ", which has no " +
+                       letters + ", so the plug-in looks in another folder. ";
+    text += search.pluginReads.empty()
+                ? "It finds no settings file there and writes every setting's default into the game. "
+                : "It reads " + PathText(search.pluginReads) + " instead, the file of a folder whose name looks alike. ";
+    return text + "Move the game to a folder whose path uses only letters that this language holds (A to Z always "
+                  "do), or change that language in Windows' region settings to one that holds them";
+}
+
+std::string PluginPassesOver(const std::filesystem::path& folder) {
+    const SettingsSearch search = SearchSettingsFile(folder);
+    if (search.narrow.held) return {};
+    return "note: the plug-in will not read this file: " + NarrowPathProblem(folder, search);
 }

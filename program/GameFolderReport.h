@@ -2,18 +2,30 @@
 // the first-run copy and where the plug-in finds the file. Each step adds remarks to a report.
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+#include "program/GameFolder.h"
 
 #include "checker/Report.h"
 
 // The game's build, from the executables in the folder; whether any is a game at all.
-bool DescribeBuilds(const std::string& folder, Report& report);
+bool DescribeBuilds(const std::filesystem::path& folder, Report& report);
 
 // Where the folder holds no settings file yet but the release's beside the game, copies that
 // one to the settings file's name there. The only step that writes: an existing file is never
 // replaced.
-void MakeFirstRunCopy(const std::string& folder, bool hasGame, Report& report);
+void MakeFirstRunCopy(const std::filesystem::path& folder, bool hasGame, Report& report);
 
 // The settings file the plug-in reads in the folder, the ones it shadows and the ones saved
-// under a near name; empty when the folder's path is too long for the plug-in. Writes nothing.
-std::string DescribeSearch(const std::string& folder, Report& report);
+// under a near name; empty when it reads none: the folder's path is too long for the plug-in,
+// or holds letters that its narrow path loses. Writes nothing.
+std::filesystem::path DescribeSearch(const std::filesystem::path& folder, Report& report);
+
+// Why the plug-in reads no settings file of this folder, where its narrow path loses letters of
+// the folder's name, and what to do; empty where the path holds.
+std::string NarrowPathProblem(const std::filesystem::path& folder, const SettingsSearch& search);
+
+// For a change written in `folder`: that the plug-in will not read the file there, and why;
+// empty where it will.
+std::string PluginPassesOver(const std::filesystem::path& folder);

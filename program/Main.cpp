@@ -22,6 +22,7 @@
 #include "checker/Report.h"
 #include "checker/SettingsRead.h"
 #include "edit/FileReplace.h"
+#include "files/FileSystem.h"
 #include "edit/SettingsWriter.h"
 #include "page/PageServer.h"
 #include "page/PageState.h"
@@ -30,7 +31,7 @@
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
 #include "program/PresetCommands.h"
-#include "src/settings/LocateSettingsFile.h"
+#include "src/settings/SettingsLocation.h"
 
 namespace {
 
@@ -63,14 +64,18 @@ constexpr std::string_view Usage =
 
 std::string UsageText() { return std::string(Usage) + ExitStatusText(); }
 
+void Say(const std::string& text) { WriteText(stdout, text); }
+void Complain(const std::string& text) { WriteText(stderr, "glimmerward-check: " + text + "\n"); }
+
 ExitStatus Refuse(const std::string& problem) {
-    std::fprintf(stderr, "glimmerward-check: %s\n%s", problem.c_str(), UsageText().c_str());
+    WriteText(stderr, "glimmerward-check: " + problem + "\n" + UsageText());
     return ExitStatus::UsageError;
 }
 
 // A --set without "=", in the words of the writer's other refusals of a value.
 ExitStatus RefuseSet(const std::string& set) {
-    std::fprintf(stderr, "glimmerward-check: \"%s\" is no KEY=VALUE\nglimmerward-check: nothing was changed\n", set.c_str());
+    Complain("\"" + set + "\" is no KEY=VALUE");
+    Complain("nothing was changed");
     return ExitStatus::UsageError;
 }
 
@@ -97,21 +102,22 @@ PresetAction PresetActionOf(std::string_view arg) {
     return PresetAction::None;
 }
 
-// Takes the preset option at argv[i] and its value, moving `i` past them; a status when it is
+// Takes the preset option at args[i] and its value, moving `i` past them; a status when it is
 // mistaken.
-std::optional<ExitStatus> ReadPresetOption(Options& options, PresetAction action, int argc, char** argv, int& i) {
-    const std::string arg = argv[i];
+std::optional<ExitStatus> ReadPresetOption(Options& options, PresetAction action, const std::vector<std::string>& args,
+                                           std::size_t& i) {
+    const std::string& arg = args[i];
     if (options.preset.action != PresetAction::None) return Refuse("give one of the preset options at a time, not also " + arg);
     options.preset.action = action;
-    const std::string_view next = i + 1 < argc ? argv[i + 1] : "";
+    const std::string_view next = i + 1 < args.size() ? std::string_view(args[i + 1]) : "";
     const bool valueFollows = !next.empty() && !next.starts_with("--");
     if (action == PresetAction::Save || action == PresetAction::Apply) {
         if (!valueFollows) return Refuse(arg + " needs the preset's name, as in " + arg + " \"Night look\"");
-        options.preset.name = argv[++i];
+        options.preset.name = args[++i];
         if (const std::string problem = PresetNameProblem(options.preset.name); !problem.empty()) {
             // A name is a value, refused as the writer refuses a value: the usage would bury it.
-            std::fprintf(stderr, "glimmerward-check: %s\nglimmerward-check: %s\n", problem.c_str(),
-                         action == PresetAction::Save ? "no preset was saved" : "nothing was changed");
+            Complain(problem);
+            Complain(action == PresetAction::Save ? "no preset was saved" : "nothing was changed");
             return ExitStatus::UsageError;
         }
     } else if (action == PresetAction::Import) {
@@ -119,35 +125,35 @@ std::optional<ExitStatus> ReadPresetOption(Options& options, PresetAction action
         if (next.empty() || (next.starts_with("-") && next != "-")) {
             return Refuse("--import needs the file that holds the shared text, or - to read it from standard input");
         }
-        options.preset.source = argv[++i];
+        options.preset.source = args[++i];
     } else if (action == PresetAction::Export && valueFollows && PresetNameProblem(next).empty() &&
-               KindOf(std::string(next)) == PathKind::Missing) {
-        options.preset.name = argv[++i];
+               KindOf(PathFromText(next)) == PathKind::Missing) {
+        options.preset.name = args[++i];
     }
     return std::nullopt;
 }
 
 // The options, or the status to end with at once: after --help, --version or a mistake.
-std::variant<Options, ExitStatus> ReadOptions(int argc, char** argv) {
+std::variant<Options, ExitStatus> ReadOptions(const std::vector<std::string>& args) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool valueFollows = i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool valueFollows = i + 1 < args.size() && !args[i + 1].starts_with("--");
         if (arg == "--help" || arg == "-h") {
-            std::fputs(UsageText().c_str(), stdout);
+            Say(UsageText());
             return ExitStatus::NothingWrong;
         } else if (arg == "--version") {
-            std::printf("glimmerward-check %s\n", GLIMMERWARD_VERSION);
+            Say("glimmerward-check " GLIMMERWARD_VERSION "\n");
             return ExitStatus::NothingWrong;
         } else if (arg == "--html") {
             if (!valueFollows) return Refuse("--html needs the name of the page to write, as in --html report.html");
-            options.page = argv[++i];
+            options.page = args[++i];
         } else if (arg == "--set" || arg == "--reset" || arg == "--expect") {
             if (!valueFollows) {
                 return Refuse(arg + " needs a value, as in " +
                               (arg == "--set" ? "--set PickupSize=1.5" : arg == "--reset" ? "--reset PickupSize" : "--expect 0123456789abcdef"));
             }
-            const std::string value = argv[++i];
+            const std::string& value = args[++i];
             if (arg == "--set") {
                 const std::size_t equals = value.find('=');
                 if (equals == std::string::npos) return RefuseSet(value);
@@ -156,7 +162,7 @@ std::variant<Options, ExitStatus> ReadOptions(int argc, char** argv) {
             if (arg == "--reset") options.write.resets.push_back(value);
             if (arg == "--expect") options.write.expect = value;
         } else if (const PresetAction action = PresetActionOf(arg); action != PresetAction::None) {
-            if (const auto refused = ReadPresetOption(options, action, argc, argv, i)) return *refused;
+            if (const auto refused = ReadPresetOption(options, action, args, i)) return *refused;
         } else if (arg == "--replace") {
             options.preset.replace = true;
         } else if (arg == "--all") {
@@ -180,24 +186,24 @@ std::variant<Options, ExitStatus> ReadOptions(int argc, char** argv) {
 
 // What the checker looks at: a game folder or a settings file on its own, as an absolute path.
 struct Subject {
-    std::string path;
+    std::filesystem::path path;
     bool gameFolder = true;
 };
 
 // The folder or file named, else the checker's own folder (or the game folder above it, when
 // it lies in the plug-in's "plugins" or "scripts" folder); none when the one named is missing.
 std::optional<Subject> FindSubject(const std::string& target) {
-    Subject subject{target};
+    Subject subject{PathFromText(target)};
     if (target.empty()) {
         subject.path = CheckerFolder();
-        const std::string name = AsciiLowered(FolderName(subject.path));
+        const std::string name = AsciiLowered(PathText(FolderName(subject.path)));
         for (const std::string_view subfolder : SettingsFolders) {
             if (!subfolder.empty() && name == subfolder) subject.path = ParentFolder(subject.path);
         }
     } else {
-        const PathKind kind = KindOf(target);
+        const PathKind kind = KindOf(subject.path);
         if (kind == PathKind::Missing) {
-            std::fprintf(stderr, "%s does not exist. Give the game's folder or a settings file.\n", target.c_str());
+            WriteText(stderr, PathText(subject.path) + " does not exist. Give the game's folder or a settings file.\n");
             return std::nullopt;
         }
         subject.gameFolder = kind == PathKind::Folder;
@@ -223,23 +229,26 @@ std::optional<ExitStatus> RefuseCombination(const Options& options) {
 }
 
 // Makes the changes and says what was done.
-ExitStatus Change(const std::string& path, const std::string& defaults, const SettingsWrite& write) {
+// `note` follows what was done: that the plug-in will not read the file, where so.
+ExitStatus Change(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
+                  const std::string& note = {}) {
     // Parallel command lines each wait their turn, so that every one of their changes lands.
     const WriteOutcome outcome = WriteSettings(path, defaults, write, TurnWait::WaitForTurn);
-    for (const std::string& done : outcome.done) std::printf("%s\n", done.c_str());
-    for (const std::string& problem : outcome.problems) std::fprintf(stderr, "glimmerward-check: %s\n", problem.c_str());
+    for (const std::string& done : outcome.done) Say(done + "\n");
+    for (const std::string& problem : outcome.problems) Complain(problem);
     if (outcome.status != WriteStatus::Written) {
-        std::fprintf(stderr, "glimmerward-check: nothing was changed\n");
+        Complain("nothing was changed");
         return ExitStatusOf(outcome.status);
     }
-    std::printf("\n");
+    if (!note.empty()) Say(note + "\n");
+    Say("\n");
     return ExitStatus::NothingWrong;
 }
 
 // What the checker found before it reads the settings file, and the file it reads and shows.
 struct Looked {
     Report report;
-    std::string settingsPath;  // the file the plug-in reads; empty for none
+    std::filesystem::path settingsPath;  // the file the plug-in reads; empty for none
     PageFile page;             // the file the page changes; no path when there is none
 };
 
@@ -249,7 +258,7 @@ std::variant<Looked, ExitStatus> LookAt(const Subject& subject, const SettingsWr
     Looked looked;
     Report& report = looked.report;
     if (!subject.gameFolder) {
-        report.subject = "Settings file: " + subject.path;
+        report.subject = "Settings file: " + PathText(subject.path);
         if (changing) {
             if (const ExitStatus status = Change(subject.path, {}, write); status != ExitStatus::NothingWrong) return status;
         }
@@ -257,19 +266,18 @@ std::variant<Looked, ExitStatus> LookAt(const Subject& subject, const SettingsWr
         looked.page.folder = report;
         return looked;
     }
-    const std::string& folder = subject.path;
-    report.subject = "Game folder: " + folder;
+    const std::filesystem::path& folder = subject.path;
+    report.subject = "Game folder: " + PathText(folder);
     const bool hasGame = DescribeBuilds(folder, report);
     if (changing) {
         const FileToChange file = SettingsFileToChange(folder, hasGame);
         if (file.path.empty()) {
-            std::fprintf(stderr, "glimmerward-check: no settings file in %s, and none can be made there: %s\n",
-                         folder.c_str(),
-                         hasGame ? "put Glimmerward-defaults.ini from the release beside the game's executable"
-                                 : "give the folder of the game's executable");
+            Complain("no settings file in " + PathText(folder) + ", and none can be made there: " +
+                     (hasGame ? "put Glimmerward-defaults.ini from the release beside the game's executable"
+                              : "give the folder of the game's executable"));
             return ExitStatus::NoSettingsFile;
         }
-        if (const ExitStatus status = Change(file.path, file.defaults, write); status != ExitStatus::NothingWrong) {
+        if (const ExitStatus status = Change(file.path, file.defaults, write, PluginPassesOver(folder)); status != ExitStatus::NothingWrong) {
             return status;
         }
     }
@@ -290,13 +298,13 @@ ExitStatus PrintReport(Looked& looked, const Options& options, bool doubleClicke
                                                     " (give it to --expect to change only this version)"});
     }
     const std::string text = TextReport(looked.report, options.detail);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    Say(text);
     std::fflush(stdout);
     if (options.page.empty()) return ReportStatus(looked.report);
     // Replaced in one step, as the settings file is: a link at PAGE is replaced, never followed.
-    if (!ReplaceFileContents(options.page, HtmlReport(looked.report, options.detail)).replaced) {
-        std::fprintf(stderr, "glimmerward-check: cannot write the page %s: give a path in a folder you may write to.\n",
-                     options.page.c_str());
+    const std::filesystem::path page = PathFromText(options.page);
+    if (!ReplaceFileContents(page, HtmlReport(looked.report, options.detail)).replaced) {
+        Complain("cannot write the page " + PathText(page) + ": give a path in a folder you may write to.");
         return ExitStatus::OutputNotWritten;
     }
     return ReportStatus(looked.report);
@@ -306,16 +314,16 @@ ExitStatus PrintReport(Looked& looked, const Options& options, bool doubleClicke
 // double click, the checker stops when its window closes.
 bool ServePage(PageFile file, bool openBrowser, bool doubleClicked) {
     PageServer server(std::move(file), [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
+        Say(line + "\n");
         std::fflush(stdout);
     });
     if (!server.problem().empty()) {
-        std::printf("\nThe settings page cannot be shown: %s.\n", server.problem().c_str());
+        Say("\nThe settings page cannot be shown: " + server.problem() + ".\n");
         std::fflush(stdout);
         return false;
     }
     const std::string address = server.address();
-    std::printf("\nSettings page: %s\n", address.c_str());
+    Say("\nSettings page: " + address + "\n");
     // The browser gets the key through a private file, gone once the page has come with it, or
     // else before the server goes (which a closing window on Windows waits for).
     std::optional<RedirectFile> redirect;
@@ -324,14 +332,14 @@ bool ServePage(PageFile file, bool openBrowser, bool doubleClicked) {
         if (redirect) redirect->remove();
     });
     if (!openBrowser) {
-        std::printf("Open this address in your web browser.");
+        Say("Open this address in your web browser.");
     } else if (!redirect->path().empty() && OpenInBrowser(redirect->path())) {
-        std::printf("It opens in your web browser.");
+        Say("It opens in your web browser.");
     } else {
-        std::printf("No web browser could be opened from here: open this address in your web browser.");
+        Say("No web browser could be opened from here: open this address in your web browser.");
     }
-    std::printf(doubleClicked ? " The page works while this window is open: close this window to stop.\n"
-                                                : " The page works until you stop the checker with Ctrl+C.\n");
+    Say(doubleClicked ? " The page works while this window is open: close this window to stop.\n"
+                      : " The page works until you stop the checker with Ctrl+C.\n");
     std::fflush(stdout);
     server.run();
     return true;
@@ -343,16 +351,16 @@ bool ShowPage(PageFile file, const Options& options, bool doubleClicked) {
     if (!options.servePage && !doubleClicked) return false;
     if (!file.path.empty()) return ServePage(std::move(file), options.browser, doubleClicked);
     if (options.servePage) {
-        std::puts("\nThere is no settings page here: the folder holds no settings file, and the checker can make "
-                  "none. Start it in the folder of the game's executable, with Glimmerward-defaults.ini from the "
-                  "release beside it.");
+        Say("\nThere is no settings page here: the folder holds no settings file, and the checker can make "
+            "none. Start it in the folder of the game's executable, with Glimmerward-defaults.ini from the "
+            "release beside it.\n");
         std::fflush(stdout);
     }
     return false;
 }
 
 void WaitForEnter() {
-    std::fputs("\nPress Enter to close this window.", stdout);
+    Say("\nPress Enter to close this window.");
     std::fflush(stdout);
     std::string line;
     std::getline(std::cin, line);
@@ -361,7 +369,7 @@ void WaitForEnter() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto read = ReadOptions(argc, argv);
+    auto read = ReadOptions(ProgramArguments(argc, argv));
     if (const ExitStatus* status = std::get_if<ExitStatus>(&read)) return StatusCode(*status);
     Options& options = std::get<Options>(read);
     const std::optional<Subject> subject = FindSubject(options.target);

@@ -3,12 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "basis/FileRead.h"
+#include "files/FileSystem.h"
 #include "checker/Report.h"
 #include "presets/Presets.h"
 #include "program/GameFolder.h"
@@ -18,7 +14,7 @@ namespace {
 
 // The settings file whose presets these are: the one the plug-in reads, or where the first-run
 // copy would put it when there is none yet.
-std::string SettingsFileOf(const std::string& subject, bool gameFolder) {
+std::filesystem::path SettingsFileOf(const std::filesystem::path& subject, bool gameFolder) {
     if (!gameFolder) return subject;
     Report unused;
     const FileToChange file = SettingsFileToChange(subject, DescribeBuilds(subject, unused));
@@ -26,8 +22,8 @@ std::string SettingsFileOf(const std::string& subject, bool gameFolder) {
 }
 
 ExitStatus Refuse(const std::vector<std::string>& problems, const char* ending) {
-    for (const std::string& problem : problems) std::fprintf(stderr, "glimmerward-check: %s\n", problem.c_str());
-    std::fprintf(stderr, "glimmerward-check: %s\n", ending);
+    for (const std::string& problem : problems) WriteText(stderr, "glimmerward-check: " + problem + "\n");
+    WriteText(stderr, "glimmerward-check: " + std::string(ending) + "\n");
     return ExitStatus::UsageError;
 }
 
@@ -42,15 +38,14 @@ ExitStatus Refused(const PresetValues& read, const char* ending) {
 // taken, and as bytes, so that a UTF-16 text or a Ctrl-Z in it is seen for what it is.
 std::optional<std::string> ReadShared(const std::string& source, std::string& problem) {
     if (source != "-") {
-        const FileRead file = ReadWholeFile(source, LargestSettingsFile);
-        if (!file.exists) problem = source + " does not exist: give the file that holds the shared preset, or - to paste it";
+        const std::filesystem::path path = PathFromText(source);
+        const FileRead file = ReadWholeFile(path, LargestSettingsFile);
+        if (!file.exists) problem = PathText(path) + " does not exist: give the file that holds the shared preset, or - to paste it";
         if (file.exists && !file.problem.empty()) problem = file.problem;
         if (!problem.empty()) return std::nullopt;
         return file.bytes;
     }
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
+    ReadInputAsBytes();
     std::string text;
     char buffer[4096];
     while (text.size() <= LargestShareText) {
@@ -63,27 +58,30 @@ std::optional<std::string> ReadShared(const std::string& source, std::string& pr
 
 }  // namespace
 
-std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::string& subject,
+std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
                                                         bool gameFolder) {
-    const std::string settings = SettingsFileOf(subject, gameFolder);
+    const std::filesystem::path settings = SettingsFileOf(subject, gameFolder);
     switch (command.action) {
         case PresetAction::List: {
             const std::vector<std::string> names = ListPresets(PresetFolder(settings));
-            for (const std::string& name : names) std::printf("%s\n", name.c_str());
+            for (const std::string& name : names) WriteText(stdout, name + "\n");
             if (names.empty()) {
-                std::fprintf(stderr, "no presets in %s yet: --save-preset NAME saves the current settings as one\n",
-                             PresetFolder(settings).c_str());
+                WriteText(stderr, "no presets in " + PathText(PresetFolder(settings)) +
+                                      " yet: --save-preset NAME saves the current settings as one\n");
             }
             return ExitStatus::NothingWrong;
         }
         case PresetAction::Save: {
             const PresetOutcome outcome = SavePreset(settings, command.name, command.replace);
-            for (const std::string& done : outcome.done) std::printf("%s\n", done.c_str());
+            for (const std::string& done : outcome.done) WriteText(stdout, done + "\n");
             if (outcome.status != WriteStatus::Written) {
                 std::vector<std::string> problems = outcome.problems;
                 if (outcome.exists) problems.push_back("give --replace to save over it, or choose another name");
                 Refuse(problems, "no preset was saved");
                 return ExitStatusOf(outcome.status);
+            }
+            if (const std::string unread = gameFolder ? PluginPassesOver(subject) : std::string(); !unread.empty()) {
+                WriteText(stdout, unread + "\n");
             }
             return ExitStatus::NothingWrong;
         }
@@ -91,13 +89,13 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             const PresetValues read = command.name.empty() ? ReadSettingsValues(settings) : ReadPreset(settings, command.name);
             if (!read.values) return Refused(read, "nothing was exported");
             const std::string text = PresetText(*read.values, read.name);
-            std::fwrite(text.data(), 1, text.size(), stdout);
+            WriteText(stdout, text);
             return ExitStatus::NothingWrong;
         }
         case PresetAction::Apply: {
             const PresetValues read = ReadPreset(settings, command.name);
             if (!read.values) return Refused(read, "nothing was changed");
-            std::printf("applying preset \"%s\"\n", read.name.c_str());
+            WriteText(stdout, "applying preset \"" + read.name + "\"\n");
             return *read.values;
         }
         case PresetAction::Import: {
@@ -106,7 +104,7 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             if (!text) return Refuse({problem}, "nothing was changed");
             const PresetValues read = ReadPresetText(*text);
             if (!read.values) return Refused(read, "nothing was changed");
-            std::printf("applying the shared settings\n");
+            WriteText(stdout, "applying the shared settings\n");
             return *read.values;
         }
         case PresetAction::None: break;

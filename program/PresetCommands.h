@@ -2,6 +2,7 @@
 // applying one or importing a shared text gives the settings file.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,5 +22,5 @@ struct PresetCommand {
 // Runs the command on the settings file in use in the game folder (or the settings file) at
 // `subject`. Listing, saving and sharing end there, with their status; applying and importing
 // give the values the settings file is to take, or end with the status of their refusal.
-std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::string& subject,
+std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
                                                         bool gameFolder);

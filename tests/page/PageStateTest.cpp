@@ -65,8 +65,8 @@ TEST(SettingGroups, EachSettingIsInItsGroup) {
 // A page's file in a folder of its own.
 struct PageFolder {
     explicit PageFolder(const std::string& text) : path(folder.write("Glimmerward.ini", text)) {
-        file.path = path.string();
-        file.folder.subject = "Settings file: " + file.path;
+        file.path = path;
+        file.folder.subject = "Settings file: " + PathText(file.path);
     }
     std::string bytes() const { return ReadFile(path); }
 
@@ -86,8 +86,8 @@ TEST(PageState, HoldsTheSummaryTheProblemsWithTheirSettingAndEveryValueAsText) {
     const PageFolder page("pickupsize = 2\r\nTurnSpeed = 0,005\r\nEfectStrength = 2\r\nPickupColor_5 = 255 0 0 7 2.5\r\n");
     const json state = PageState(page.file);
     EXPECT_EQ(SettingsVersion(page.bytes()), state["version"]);
-    EXPECT_EQ(page.file.path, state["file"]);
-    EXPECT_EQ(page.file.path + ".bak", state["backup"]);
+    EXPECT_EQ(PathText(page.file.path), state["file"]);
+    EXPECT_EQ(PathText(page.file.path) + ".bak", state["backup"]);
     EXPECT_EQ(page.file.folder.subject, state["subject"]);
     EXPECT_EQ("From the file: 2 of the 59 settings; the other 57 keep their defaults.", state["fromFile"]);
     EXPECT_EQ("3 warnings.", state["closing"]);
@@ -127,7 +127,7 @@ TEST(PageState, HoldsTheSummaryTheProblemsWithTheirSettingAndEveryValueAsText) {
 TEST(PageState, AFileThatIsGoneHasNoVersionAndEveryDefault) {
     TempFolder folder;
     PageFile file;
-    file.path = (folder.path() / "Glimmerward.ini").string();
+    file.path = folder.path() / "Glimmerward.ini";
     const json state = PageState(file);
     EXPECT_EQ("", state["version"]);
     EXPECT_EQ("", CurrentVersion(file.path));
@@ -147,8 +147,8 @@ TEST(PageState, ALinkedFilesBackupIsBesideItsTarget) {
     const std::filesystem::path link = page.folder.path() / "linked.ini";
     std::filesystem::create_symlink(page.path, link);
     PageFile linked = page.file;
-    linked.path = link.string();
-    EXPECT_EQ(page.file.path + ".bak", PageState(linked)["backup"]);
+    linked.path = link;
+    EXPECT_EQ(PathText(page.file.path) + ".bak", PageState(linked)["backup"]);
 }
 #endif
 
@@ -246,8 +246,8 @@ TEST(MakeChange, WritesTheFileAndAnswersEachOutcome) {
     EXPECT_EQ(expected, page.bytes());
 
     // The backup's place taken by a folder: the file cannot be written, and the player is told what to do.
-    std::filesystem::remove(page.file.path + ".bak");
-    std::filesystem::create_directory(page.file.path + ".bak");
+    std::filesystem::remove(page.path.string() + ".bak");
+    std::filesystem::create_directory(page.path.string() + ".bak");
     const ChangeAnswer blocked = change(R"({"expect": ")" + now + R"(", "reset": ["TextAlpha"]})");
     EXPECT_EQ(500, blocked.status);
     EXPECT_EQ("not-written", blocked.body["outcome"]);
@@ -268,7 +268,7 @@ TEST(MakeChange, AnswersAtOnceWhileAnotherChangeIsBeingWritten) {
         page.file, ParseChange(R"({"expect": ")" + SettingsVersion(before) + R"(", "set": [{"key": "TextAlpha", "value": "9"}]})").write);
     EXPECT_EQ(500, answer.status);
     EXPECT_EQ("not-written", answer.body["outcome"]);
-    EXPECT_EQ((json{"another change of " + page.file.path +
+    EXPECT_EQ((json{"another change of " + PathText(page.file.path) +
                     " is being written right now, so this one was not made: make it again in a moment"}),
               answer.body["problems"]);
     EXPECT_EQ("Another change of the settings file is being written right now (from another settings page or a "
@@ -280,7 +280,7 @@ TEST(MakeChange, AnswersAtOnceWhileAnotherChangeIsBeingWritten) {
 TEST(MakeChange, MakesAMissingFileFromTheDefaultsOrSaysThatNoneCanBeMade) {
     TempFolder folder;
     PageFile file;
-    file.path = (folder.path() / "Glimmerward.ini").string();
+    file.path = folder.path() / "Glimmerward.ini";
     const std::string body = R"({"expect": "", "set": [{"key": "PickupSize", "value": "3"}]})";
 
     const ChangeAnswer none = MakeChange(file, ParseChange(body).write);
@@ -289,11 +289,12 @@ TEST(MakeChange, MakesAMissingFileFromTheDefaultsOrSaysThatNoneCanBeMade) {
     EXPECT_NE("", none.body["advice"]);
     EXPECT_EQ(PageState(file), none.body["state"]);
 
-    file.defaults = folder.write("Glimmerward-defaults.ini", ReleaseFile()).string();
+    file.defaults = folder.write("Glimmerward-defaults.ini", ReleaseFile());
     const ChangeAnswer made = MakeChange(file, ParseChange(body).write);
     EXPECT_EQ(200, made.status);
     EXPECT_EQ("written", made.body["outcome"]);
-    EXPECT_EQ((json{"made " + file.path + " from " + file.defaults, "set PickupSize = 3"}), made.body["done"]);
+    EXPECT_EQ((json{"made " + PathText(file.path) + " from " + PathText(file.defaults), "set PickupSize = 3"}),
+              made.body["done"]);
     EXPECT_EQ("3", Setting(made.body["state"], "PickupSize")["value"]);
     EXPECT_EQ(PageState(file), made.body["state"]);
     // Shown a file, the page asks against its version; against none, it meets the file made meanwhile.

@@ -46,8 +46,8 @@ TEST(NearSettingsFiles, FindsTheSettingsFileSavedUnderAnotherNameInThePluginsFol
     game.write("other/Glimmerward.ini.txt", "");  // not one of the plug-in's folders
     const auto similar = NearSettingsFiles(game.path().string());
     ASSERT_EQ(2u, similar.size());
-    EXPECT_NE(std::string::npos, similar[0].find("Glimmerward .ini"));
-    EXPECT_NE(std::string::npos, similar[1].find("Glimmerward.ini.txt"));
+    EXPECT_EQ("Glimmerward .ini", similar[0].filename());
+    EXPECT_EQ("Glimmerward.ini.txt", similar[1].filename());
 }
 
 TEST(SearchSettingsFile, FindsTheFileAsThePluginDoesWhateverTheCaseOfItsNamesAndListsTheShadowedOnes) {
@@ -66,16 +66,16 @@ TEST(SearchSettingsFile, FindsTheFileAsThePluginDoesWhateverTheCaseOfItsNamesAnd
 
     const SettingsSearch none = SearchSettingsFile((game.path() / "plugins").string());
     EXPECT_TRUE(none.found.empty());
-    EXPECT_EQ(JoinPath((game.path() / "plugins").string(), "Glimmerward.ini"), none.chosen);
+    EXPECT_EQ(game.path() / "plugins" / "Glimmerward.ini", none.chosen);
 }
 
 TEST(FirstRunCopy, CopiesTheReleaseFileOnlyToANewFile) {
     TempFolder game;
     EXPECT_EQ("", FindReleaseSettingsFile(game.path().string()));
     game.write("plugins/Glimmerward-defaults.ini", "PickupSize = 1.2\n");
-    const std::string release = FindReleaseSettingsFile(game.path().string());
+    const std::filesystem::path release = FindReleaseSettingsFile(game.path());
     ASSERT_NE("", release);
-    const std::string target = JoinPath(ParentFolder(release), "Glimmerward.ini");
+    const std::filesystem::path target = release.parent_path() / "Glimmerward.ini";
     EXPECT_EQ("", CopyToNewFile(release, target));
     std::ifstream copied(target, std::ios::binary);
     EXPECT_EQ("PickupSize = 1.2\n", std::string(std::istreambuf_iterator<char>(copied), {}));
