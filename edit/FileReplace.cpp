@@ -64,7 +64,8 @@ fs::path TemporaryPath(const fs::path& path, std::random_device& random) {
     std::uint64_t part = static_cast<std::uint64_t>(random()) << 32 | random();
     std::string hex(LongestRandomPart, '0');
     for (auto digit = hex.rbegin(); digit != hex.rend(); ++digit, part >>= 4) *digit = "0123456789abcdef"[part & 15];
-    return PathText(path) + std::string(TemporaryMark) + std::to_string(ProcessId()) + "." + hex + std::string(TemporaryEnd);
+    fs::path temporary = path;
+    return temporary += PathFromText(std::string(TemporaryMark) + std::to_string(ProcessId()) + "." + hex + std::string(TemporaryEnd));
 }
 
 std::string FolderOf(const std::filesystem::path& path) {

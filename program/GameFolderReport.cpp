@@ -92,10 +92,10 @@ std::string NarrowPathProblem(const std::filesystem::path& folder, const Setting
     for (std::size_t i = 0; i < narrow.lost.size(); ++i) {
         letters += (i == 0 ? "" : i + 1 == narrow.lost.size() ? " and " : ", ") + ("\"" + narrow.lost[i] + "\"");
     }
-    const std::string language = "Windows' \"language for non-Unicode programs\" (code page " +
+    const std::string language = "\"language for non-Unicode programs\" (code page " +
                                  std::to_string(narrow.codePage) + ")";
     std::string text = "the plug-in does not read the settings file in " + PathText(folder) +
-                       ": Windows gives the plug-in this folder's path in the " + language + ", which has no " +
+                       ": Windows gives the plug-in this folder's path in its " + language + ", which has no " +
                        letters + ", so the plug-in looks in another folder. ";
     text += search.pluginReads.empty()
                 ? "It finds no settings file there and writes every setting's default into the game. "
@@ -107,5 +107,5 @@ std::string NarrowPathProblem(const std::filesystem::path& folder, const Setting
 std::string PluginPassesOver(const std::filesystem::path& folder) {
     const SettingsSearch search = SearchSettingsFile(folder);
     if (search.narrow.held) return {};
-    return "note: the plug-in will not read this file: " + NarrowPathProblem(folder, search);
+    return "note: " + NarrowPathProblem(folder, search);
 }
