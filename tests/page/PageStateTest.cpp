@@ -140,6 +140,21 @@ TEST(PageState, AFileThatIsGoneHasNoVersionAndEveryDefault) {
     EXPECT_NE(std::string::npos, state["remarks"][0]["text"].get<std::string>().find("does not exist"));
 }
 
+// A folder named in other alphabets is the page's as it is: read through its real name, and
+// named in the JSON in UTF-8.
+TEST(PageState, ReadsAndNamesAFolderNamedInOtherAlphabets) {
+    TempFolder top;
+    const std::string folderName = "J\xC3\xB6rg Jos\xC3\xA9 \xD0\x98\xD0\xB3\xD1\x80\xD1\x8B \xE9\x81\x8A\xE6\x88\xB2";
+    PageFile file;
+    file.path = top.write(PathFromText(folderName) / "Glimmerward.ini", "PickupSize = 2.5\n");
+    const json state = PageState(file);
+    EXPECT_EQ(PathText(top.path()) + std::string(1, char(std::filesystem::path::preferred_separator)) + folderName +
+                  std::string(1, char(std::filesystem::path::preferred_separator)) + "Glimmerward.ini",
+              state["file"]);
+    EXPECT_EQ("2.5", Setting(state, "PickupSize")["value"]);
+    EXPECT_EQ(SettingsVersion("PickupSize = 2.5\n"), state["version"]);
+}
+
 #ifndef _WIN32
 // A linked settings file is written where the link leads, and its backup kept there.
 TEST(PageState, ALinkedFilesBackupIsBesideItsTarget) {

@@ -122,6 +122,23 @@ std::string ReleaseFile() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A name that is no UTF-8 is shown with its odd bytes escaped, never dropped; letters stay.
+TEST(PathText, EscapesOnlyTheBytesThatAreNoUtf8) {
+    const struct {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"J\xC3\xB6rg Jos\xC3\xA9", "J\xC3\xB6rg Jos\xC3\xA9"},                          // Latin letters
+        {"\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\xE9\x81\x8A\xE6\x88\xB2", "\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\xE9\x81\x8A\xE6\x88\xB2"},  // Cyrillic, Chinese
+        {"Spiel\xFF", "Spiel\\xFF"},                    // Latin-1 for ÿ
+        {"a\xC3", "a\\xC3"},                            // a sequence cut short
+        {"\xC0\x80", "\\xC0\\x80"},                    // an overlong NUL
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},          // a surrogate
+        {"\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},    // beyond the first plane
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, PathText(std::filesystem::path(c.bytes))) << c.bytes;
+}
+
 TEST(CheckerProgram, TheReleaseFilesReportFitsAConsoleWindowAndFindsNothingWrong) {
     TempFolder game;
     game.write("game.exe", SupportedGame(110));
@@ -167,6 +184,29 @@ TEST(CheckerProgram, FiveKindsOfMistakeComeFirstWithTheirLinesAndStillFitAConsol
     EXPECT_EQ(1, all.status);
     EXPECT_NE(std::string::npos, all.output.find("Line by line, what the plug-in makes of the file:"));
     EXPECT_NE(std::string::npos, all.output.find("What the plug-in writes into the game:"));
+}
+
+// A file whose name is no UTF-8 is still found and read, and named with its odd bytes escaped.
+// Under Wine such a folder's name is no letter of any code page: the plug-in reads no file there.
+TEST(CheckerProgram, ReadsFilesNamedInNoUtf8AndShowsTheirOddBytes) {
+    TempFolder top;
+    const std::filesystem::path folder = top.path() / "Spiel\xFF";
+    top.write("Spiel\xFF/game.exe", SupportedGame(110));
+    top.write("Spiel\xFF/Glimmerward.ini", "PickupSize = 2.5\n");
+    top.write("Einstellung\xE9.ini", "PickupSize = 3\n");
+
+    const CheckerRun file = RunChecker({(top.path() / "Einstellung\xE9.ini").string()});
+    EXPECT_EQ(0, file.status) << file.output;
+    EXPECT_NE(std::string::npos, file.output.find("Einstellung\\xE9.ini")) << file.output;
+    EXPECT_NE(std::string::npos, file.output.find("From the file: 1 of the 59 settings")) << file.output;
+
+    const CheckerRun game = RunChecker({folder.string()});
+    EXPECT_EQ(2, game.status) << game.output;
+    EXPECT_NE(std::string::npos, game.output.find("game.exe: build 110 of the game")) << game.output;
+    EXPECT_NE(std::string::npos, game.output.find("Spiel\\xFF" + std::string(1, std::filesystem::path::preferred_separator) +
+                                                  "Glimmerward.ini, which the plug-in does not read")) << game.output;
+    EXPECT_NE(std::string::npos, game.output.find("which has no \"\\xFF\"")) << game.output;
+    EXPECT_EQ(std::string::npos, game.output.find("does not exist")) << game.output;
 }
 
 TEST(CheckerProgram, AFolderWithoutTheGameGetsAWarningAndNoFirstRunCopy) {
