@@ -20,6 +20,8 @@ const checker = env('PAGE_CHECKER');
 const work = env('PAGE_WORK');
 const root = env('PAGE_ROOT');
 const game = path.join(work, 'Game');
+// The second game folder is named in other alphabets, as players' folders are.
+const secondGame = path.join(work, 'Второй 遊戲 Jörg');
 const ini = path.join(game, 'Glimmerward.ini');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const read = () => fs.readFileSync(ini, 'latin1');
@@ -520,12 +522,12 @@ test('Delete asks first', async () => {
 });
 
 test('the share text goes through the real clipboard into a second game folder\'s page', async () => {
-  const second = path.join(work, 'Second game');
+  const second = secondGame;
   fs.mkdirSync(second);
   fs.copyFileSync(path.join(game, 'Glimmerward-defaults.ini'), path.join(second, 'Glimmerward.ini'));
   assert.equal(spawnSync(env('PAGE_GAME_FILE'), [path.join(second, 'Game.exe')]).status, 0);
   const secondBefore = fs.readFileSync(path.join(second, 'Glimmerward.ini'), 'latin1');
-  secondServer = await serve(second, ['--no-browser'], process.env);
+  secondServer = await serve(second, ['--no-browser'], {...process.env, LC_ALL: 'C.UTF-8'});
   const context = page.context();
   for (const port of [server.port, secondServer.port]) {
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: `http://127.0.0.1:${port}`});
@@ -541,6 +543,11 @@ test('the share text goes through the real clipboard into a second game folder\'
   const other = await context.newPage();
   await other.goto(secondServer.url);
   await other.waitForFunction(() => document.getElementById('value-PickupSize')?.value === '1.2');
+  assert.equal(await other.locator('#subject').textContent(), `Game folder: ${second}`);
+  assert.equal(await other.locator('#file').textContent(), path.join(second, 'Glimmerward.ini'));
+  // Wine's default code page holds no Cyrillic: the page says first that the plug-in reads no file there.
+  const firstRemark = await other.locator('#remarks li').first().textContent();
+  assert.ok(firstRemark.includes(`does not read the settings file in ${second}`) && firstRemark.includes('"В"'), firstRemark);
   await other.getByRole('button', {name: 'Paste a shared preset', exact: true}).click();
   await other.getByRole('button', {name: 'Paste from the clipboard', exact: true}).click();
   await other.locator('#share-preview tbody tr').nth(3).waitFor();
@@ -556,7 +563,7 @@ test('the share text goes through the real clipboard into a second game folder\'
 
 test('a pasted text with two mistakes shows them, and nothing is written until the player confirms', async () => {
   const other = page.secondPage;
-  const file = path.join(work, 'Second game', 'Glimmerward.ini');
+  const file = path.join(secondGame, 'Glimmerward.ini');
   const before = fs.readFileSync(file, 'latin1');
   await other.getByRole('textbox', {name: /A preset someone shared with you/}).fill(
     '# Glimmerward preset: Bright\nTextAlpha = 100\nPickupSize = 1,5\nTurnSpeeed = 0.02\n');
@@ -578,6 +585,6 @@ test('a pasted text with two mistakes shows them, and nothing is written until t
   assert.equal(now.get('TextAlpha'), '100');
   assert.equal(now.get('PickupSize'), '1');  // what the game reads of "1,5"
   assert.ok(!now.has('TurnSpeeed'));
-  assert.deepEqual(values(fs.readFileSync(presetFile(path.join(work, 'Second game'), 'Bright'), 'latin1')),
+  assert.deepEqual(values(fs.readFileSync(presetFile(secondGame, 'Bright'), 'latin1')),
     new Map([['TextAlpha', '100'], ['PickupSize', '1']]));
 });
