@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,66 @@ TEST(NearSettingsFiles, FindsTheSettingsFileSavedUnderAnotherNameInThePluginsFol
     EXPECT_EQ("Glimmerward .ini", similar[0].filename());
     EXPECT_EQ("Glimmerward.ini.txt", similar[1].filename());
 }
+
+#ifndef _WIN32
+// Sets Wine's locale, which picks its ANSI code page, for one test.
+class WineLocale {
+public:
+    explicit WineLocale(const char* locale) {
+        if (const char* was = std::getenv("LC_ALL")) before_ = was;
+        ::setenv("LC_ALL", locale, 1);
+    }
+    ~WineLocale() { before_.empty() ? ::unsetenv("LC_ALL") : ::setenv("LC_ALL", before_.c_str(), 1); }
+
+private:
+    std::string before_;
+};
+
+// The plug-in's narrow path, judged in the code page that Wine takes from the locale.
+TEST(PluginNarrowPath, HoldsThePathOnlyWhereTheCodePageHasEveryLetterAndCountsItsBytes) {
+    const struct {
+        const char* locale;
+        std::string path;
+        unsigned codePage;
+        bool held;
+        std::vector<std::string> lost;
+        std::size_t bytes;
+    } cases[] = {
+        {"C.UTF-8", "/games/J\xC3\xB6rg Jos\xC3\xA9", 1252, true, {}, 16},
+        {"C.UTF-8", "/games/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B", 1252, false,
+         {"\xD0\x98", "\xD0\xB3", "\xD1\x80", "\xD1\x8B"}, 15},
+        {"ru_RU.UTF-8", "/games/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B", 1251, true, {}, 11},
+        {"ja_JP.UTF-8", "/games/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", 932, true, {}, 13},  // two bytes a letter
+        {"ja_JP.UTF-8", "/games/J\xC3\xB6rg", 932, false, {"\xC3\xB6"}, 12},
+        {"C.UTF-8", "/games/Spiel\xFF", 1252, false, {"\\xFF"}, 13},
+    };
+    for (const auto& c : cases) {
+        const WineLocale locale(c.locale);
+        const NarrowPath narrow = PluginNarrowPath(c.path);
+        EXPECT_EQ(c.codePage, narrow.codePage) << c.path;
+        EXPECT_EQ(c.held, narrow.held) << c.path;
+        EXPECT_EQ(c.lost, narrow.lost) << c.path;
+        EXPECT_EQ(c.bytes, narrow.bytes) << c.path;
+    }
+}
+
+// A double-byte code page counts two bytes for a kanji: a path well within 260 characters
+// can still be too long for the plug-in's 260-byte buffer.
+TEST(SearchSettingsFile, APathTooLongInTheCodePagesBytesIsTooLong) {
+    TempFolder game;
+    std::string kanji;
+    for (int i = 0; i < 60; ++i) kanji += "\xE9\x81\x8A";  // 60 letters, 120 bytes in code page 932
+    const std::filesystem::path folder = game.path() / kanji / kanji;
+    game.write(std::filesystem::path(kanji) / kanji / "Glimmerward.ini", "PickupSize = 2\n");
+    const std::size_t letters = PathText(game.path()).size() + 2 * (1 + 60) + std::string("/Glimmerward.ini").size();
+    ASSERT_LT(letters, 260u);  // fits as letters, as the wide calls count
+    const WineLocale japanese("ja_JP.UTF-8");
+    const SettingsSearch search = SearchSettingsFile(folder);
+    EXPECT_TRUE(search.narrow.held);
+    EXPECT_TRUE(search.tooLong);
+    EXPECT_TRUE(search.pluginReads.empty());
+}
+#endif
 
 TEST(SearchSettingsFile, FindsTheFileAsThePluginDoesWhateverTheCaseOfItsNamesAndListsTheShadowedOnes) {
     TempFolder game;
