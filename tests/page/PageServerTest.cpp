@@ -608,8 +608,9 @@ TEST_F(PageServerTest, APreviewOfATextWithTwoMistakesListsThemAndWritesNothingUn
 // what the text as it was made would change. Cut off on its way, it is refused in the preview,
 // when applied and when saved, and nothing is written.
 TEST_F(PageServerTest, APastedTextIsRepairedAsAChatDeliveredItAndACutOffOneIsRefused) {
-    const std::string head = "> # Glimmerward preset: Friend\n> # made by glimmerward-check 1.0.0; every setting not listed has its default\n"
-                             "> # 2 settings follow\n> PickupSize\xC2\xA0= 3\n";
+    const std::string head =
+        "> # Glimmerward preset: Friend\n> # made by glimmerward-check 1.0.0; every setting not listed has its default\n"
+        "> # 2 settings follow\n> PickupSize\xC2\xA0= 3\n";
     const std::string whole = head + "> TurnSpeed = 0.5\n";
     const std::vector<std::string> cutOff = {"the shared text stops after setting 1 of 2: ask for the whole text"};
 

@@ -65,9 +65,14 @@ TEST(DeliveredTexts, ReadAsTheTextWasMadeOrAreRefusedAsCutOff) {
     const PickupValues look = Look();
     const std::string clean = PresetText(look, "Night look");
     ASSERT_TRUE(clean.starts_with("# Glimmerward preset: Night look\n# made by glimmerward-check ")) << clean;
-    ASSERT_NE(std::string::npos, clean.find("; every setting not listed has its default\n" + std::string(CountLine) + "PickupSize = 3\n"))
-        << clean;
-    const std::string crlf = Replaced(clean, "\n", "\r\n");
+    const std::string header = "; every setting not listed has its default\n" + std::string(CountLine) + "PickupSize = 3\n";
+    ASSERT_NE(std::string::npos, clean.find(header)) << clean;
+    // Thin spaces around one "=", a word joiner after each "Pickup", in a fence of tildes,
+    // quoted without a space, with CR LF.
+    const std::string joined = Replaced(Replaced(clean, " = 3", "\xE2\x80\x89=\xE2\x80\x89" "3"), "Pickup", "Pickup\xE2\x81\xA0");
+    const std::string combined = Replaced(Quoted("~~~\n" + joined + "~~~\n", ">"), "\n", "\r\n");
+    const std::string beforeCounts = Replaced(clean, CountLine, "");
+    // The limits judge the text as it came: repaired, this one would be under 64 KiB.
     std::string oversized = "#";
     while (oversized.size() <= LargestShareText) oversized += "\xC2\xA0";
     oversized += "\n" + clean;
@@ -87,22 +92,20 @@ TEST(DeliveredTexts, ReadAsTheTextWasMadeOrAreRefusedAsCutOff) {
         {"fenced", "```\n" + clean + "```\n", {{CodeFence, 1}}, ""},
         {"fenced with a language's name, no line end after it", "\n```ini\n" + clean + "```", {{CodeFence, 1}}, ""},
         {"quoted", Quoted(clean, "> "), {{QuoteMarker, 7}}, ""},
-        {"CR LF", crlf, {}, ""},
+        {"CR LF", Replaced(clean, "\n", "\r\n"), {}, ""},
         {"lone CR", Replaced(clean, "\n", "\r"), {{LoneCarriageReturn, 7}}, ""},
-        {"a quoted fence with CR LF, thin spaces and a word joiner",
-         Replaced(Quoted("~~~\n" + Replaced(Replaced(clean, " = 3", "\xE2\x80\x89=\xE2\x80\x89" "3"), "Pickup", "Pickup\xE2\x81\xA0") + "~~~\n", ">"),
-                  "\n", "\r\n"),
-         {{OtherSpace, 2}, {ZeroWidth, 2}, {QuoteMarker, 9}, {CodeFence, 1}},
-         ""},
-        {"cut off mid-way", Through(clean, "TurnSpeed = -0.5\nTextMo"), {}, "the shared text stops after setting 2 of 4: ask for the whole text"},
-        {"cut off at a line end", Through(clean, "TextMoveY = -2\n"), {}, "the shared text stops after setting 3 of 4: ask for the whole text"},
+        {"all at once", combined, {{OtherSpace, 2}, {ZeroWidth, 2}, {QuoteMarker, 9}, {CodeFence, 1}}, ""},
+        {"cut off mid-way", Through(clean, "TurnSpeed = -0.5\nTextMo"), {},
+         "the shared text stops after setting 2 of 4: ask for the whole text"},
+        {"cut off at a line end", Through(clean, "TextMoveY = -2\n"), {},
+         "the shared text stops after setting 3 of 4: ask for the whole text"},
         {"cut off in a fence, with lone CR", "```\r" + Replaced(Through(clean, "PickupSize = 3\n"), "\n", "\r"),
          {{LoneCarriageReturn, 5}, {CodeFence, 1}}, "the shared text stops after setting 1 of 4: ask for the whole text"},
-        {"cut off before its settings", Through(clean, CountLine), {}, "the shared text stops after setting 0 of 4: ask for the whole text"},
-        {"made before counts", Replaced(clean, CountLine, ""), {}, ""},
-        {"made before counts, quoted, non-breaking spaces", Quoted(Replaced(Replaced(clean, CountLine, ""), " = ", " =\xC2\xA0"), "> "),
+        {"cut off before its settings", Through(clean, CountLine), {},
+         "the shared text stops after setting 0 of 4: ask for the whole text"},
+        {"made before counts", beforeCounts, {}, ""},
+        {"made before counts, quoted, non-breaking spaces", Quoted(Replaced(beforeCounts, " = ", " =\xC2\xA0"), "> "),
          {{NonBreakingSpace, 4}, {QuoteMarker, 6}}, ""},
-        // Today's limits judge the text as it came: repaired, this one would be under 64 KiB.
         {"over 64 KiB before repairs", oversized, {},
          "the text is " + std::to_string(oversized.size()) +
              " bytes long, more than the 64 KiB a preset may have: a preset is a few lines of settings"},
@@ -129,7 +132,8 @@ TEST(DeliveredTexts, ReadAsTheTextWasMadeOrAreRefusedAsCutOff) {
 // page shows that beside the values, the command line refuses it.
 TEST(DeliveredTexts, MoreSettingsThanTheHeaderCountsAreAProblem) {
     const std::string text = PresetText(Look(), "Night look") + "EffectStrength = 4\n";
-    const std::vector<std::string> problem = {"the shared text holds 5 settings where its header counts 4: it was changed after it was made"};
+    const std::vector<std::string> problem = {
+        "the shared text holds 5 settings where its header counts 4: it was changed after it was made"};
     const PresetValues shown = ReadDeliveredText(text, SharedProblems::Listed);
     ASSERT_TRUE(shown.values.has_value());
     EXPECT_EQ(problem, shown.problems);

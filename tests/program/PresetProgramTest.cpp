@@ -121,8 +121,8 @@ TEST(PresetProgram, AnImportedTextIsRepairedAsAChatDeliveredItAndOneCutOffIsRefu
     const GameFolder mine(Look);
     const CheckerRun exported = RunChecker({"--export", mine.path()});
     ASSERT_EQ(0, exported.status) << exported.output;
-    const std::string damaged =
-        "```ini\n" + Replaced(Replaced(exported.output, "PickupSize = ", "PickupSize\xC2\xA0=\xC2\xA0"), "TurnSpeed =", "TurnSpeed\xC2\xA0=") + "```\n";
+    const std::string spaced = Replaced(exported.output, "PickupSize = ", "PickupSize\xC2\xA0=\xC2\xA0");
+    const std::string damaged = "```ini\n" + Replaced(spaced, "TurnSpeed =", "TurnSpeed\xC2\xA0=") + "```\n";
     const GameFolder friends("");
     const fs::path shared = friends.folder.write("shared.txt", damaged);
     const CheckerRun imported = RunChecker({"--import", shared.string(), friends.path()});
