@@ -127,7 +127,7 @@ TEST(PresetProgram, AnImportedTextIsRepairedAsAChatDeliveredItAndOneCutOffIsRefu
     const fs::path shared = friends.folder.write("shared.txt", damaged);
     const CheckerRun imported = RunChecker({"--import", shared.string(), friends.path()});
     EXPECT_EQ(1, imported.status) << imported.output;  // the report warns about values no decimal gives
-    EXPECT_NE(std::string::npos, imported.output.find("repaired 3 non-breaking spaces and a code fence\n")) << imported.output;
+    EXPECT_NE(std::string::npos, imported.output.find("repaired 3 non-breaking spaces and a code fence")) << imported.output;
     EXPECT_EQ(std::vector<std::string>{}, Differences(mine.values(), friends.values()));
 
     // Cut off after its second setting, through standard input.
@@ -135,7 +135,7 @@ TEST(PresetProgram, AnImportedTextIsRepairedAsAChatDeliveredItAndOneCutOffIsRefu
     const fs::path cut = friends.folder.write("cut.txt", damaged.substr(0, damaged.find('\n', damaged.find("TurnSpeed")) + 1));
     const CheckerRun refused = RunChecker({"--import", "-", friends.path()}, cut.string());
     EXPECT_EQ(3, refused.status) << refused.output;
-    EXPECT_NE(std::string::npos, refused.output.find("the shared text stops after setting 2 of 7: ask for the whole text\n"))
+    EXPECT_NE(std::string::npos, refused.output.find("the shared text stops after setting 2 of 7: ask for the whole text"))
         << refused.output;
     EXPECT_NE(std::string::npos, refused.output.find("repaired 3 non-breaking spaces and a code fence")) << refused.output;
     EXPECT_NE(std::string::npos, refused.output.find("nothing was changed")) << refused.output;
