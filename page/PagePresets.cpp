@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "basis/ValueText.h"
+#include "page/ShareRepairWords.h"
 #include "presets/Presets.h"
+#include "presets/SharedText.h"
 
 using nlohmann::json;
 
@@ -105,7 +107,7 @@ ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string
 }
 
 ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& request) {
-    const PresetValues shared = ReadSharedText(request.text.value_or(""));
+    const PresetValues shared = ReadDeliveredText(request.text.value_or(""), SharedProblems::Listed);
     json changes = json::array();
     if (shared.values) {
         const PresetValues current = ReadSettingsValues(file.path);
@@ -120,6 +122,7 @@ ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& reques
     return JsonOnly(200, {{"refused", !shared.values},
                           {"name", shared.name},
                           {"problems", PageTexts(shared.problems)},
+                          {"repaired", ShareRepairLine(shared.repairs)},
                           {"changes", std::move(changes)}});
 }
 
@@ -128,7 +131,7 @@ ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& reques
 ChangeAnswer PageSavePreset(const PageFile& file, const PresetRequest& request) {
     PresetOutcome outcome;
     if (request.text) {
-        const PresetValues shared = ReadSharedText(*request.text);
+        const PresetValues shared = ReadDeliveredText(*request.text, SharedProblems::Listed);
         if (!shared.values) {
             outcome.status = WriteStatus::BadInput;
             outcome.problems = shared.problems;
@@ -154,5 +157,5 @@ ChangeAnswer PageApplyPreset(const PageFile& file, const PresetRequest& request)
 }
 
 ChangeAnswer PageApplyShared(const PageFile& file, const PresetRequest& request) {
-    return ApplyValues(file, ReadSharedText(request.text.value_or("")), request.expect);
+    return ApplyValues(file, ReadDeliveredText(request.text.value_or(""), SharedProblems::Listed), request.expect);
 }

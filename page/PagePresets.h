@@ -38,8 +38,9 @@ nlohmann::json PagePresetList(const PageFile& file);
 // {"problems": [...]} when there is no such preset.
 ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string>& name);
 
-// What a shared text would change, writing nothing: {"refused", "name", "problems", "changes":
-// [{"key", "now", "then"}...]}, refused only when it is no text at all.
+// What a shared text would change, writing nothing: {"refused", "name", "problems", "repaired",
+// "changes": [{"key", "now", "then"}...]}, refused only when it is no text at all or cut off;
+// "repaired" is ShareRepairLine's words, empty when nothing was.
 ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& request);
 
 // Saves the current settings, or those a shared text gives, as a preset: {"outcome":

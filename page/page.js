@@ -324,7 +324,7 @@
   }
 
   // Puts the share text of a preset, or of the current settings without a name, on the
-  // clipboard: its two header lines and the settings that differ from their defaults.
+  // clipboard: its header lines and the settings that differ from their defaults.
   function copyToShare(name) {
     const what = name === undefined ? 'the current settings' : 'the preset “' + name + '”';
     whenQuiet(() => api('/api/share' + (name === undefined ? '' : '?name=' + encodeURIComponent(name))), async (status, answer) => {
@@ -585,7 +585,7 @@
     return node;
   }
 
-  // The pasted text as the server read it: its problems, then what it would change.
+  // The pasted text as the server read it: its problems, what was repaired, then what it would change.
   function drawPaste(preview) {
     const box = $('share-preview');
     $('share-confirm').hidden = !preview || preview.refused;
@@ -598,6 +598,8 @@
         : 'Problems in the pasted text; the game would read the rest, and only that is applied:'}));
       parts.push(el('ul', {}, problems.map((text) => el('li', {class: 'problem', text}))));
     }
+    // What a chat or a web page did to the text, undone before it was read.
+    if (preview.repaired) parts.push(el('p', {text: preview.repaired[0].toUpperCase() + preview.repaired.slice(1) + '.'}));
     if (!preview.refused) {
       const changes = preview.changes || [];
       if (changes.length === 0) {

@@ -13,6 +13,7 @@
 #include "checker/SettingsCheck.h"
 #include "edit/FileReplace.h"
 #include "presets/PresetName.h"
+#include "presets/SharedText.h"
 #include "src/settings/SettingsFile.h"
 
 namespace fs = std::filesystem;
@@ -127,9 +128,11 @@ fs::path PresetFolder(const fs::path& settingsPath) {
 }
 
 std::string PresetText(const PickupValues& values, std::string_view name) {
+    const std::vector<std::size_t> differing = Differing(values);
     std::string text = name.empty() ? "# Glimmerward settings\n" : std::string(NameLineStart) + std::string(name) + "\n";
     text += "# made by glimmerward-check " GLIMMERWARD_VERSION "; every setting not listed has its default\n";
-    for (const std::size_t i : Differing(values)) {
+    text += SettingsCountLine(differing.size()) + "\n";
+    for (const std::size_t i : differing) {
         text += std::string(PickupSettings[i].key) + " = " + SettingValueText(i, values) + "\n";
     }
     return text;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "edit/SettingsWriter.h"
+#include "presets/ShareTextRepair.h"
 #include "src/settings/PickupSettings.h"
 
 inline constexpr std::string_view PresetFolderName = "Glimmerward-presets";
@@ -23,10 +24,11 @@ inline constexpr std::size_t LargestShareText = 64u << 10;
 // The presets folder of the settings file at `settingsPath`: beside it.
 std::filesystem::path PresetFolder(const std::filesystem::path& settingsPath);
 
-// The text of a preset, and the share text: a two-line comment header with the preset's name
-// (none for the current settings) and what made it, then "key = value" for every setting
-// whose value differs from its default, bit for bit, in the table's order, each value as
-// SettingValueText writes it. No path, user or machine name. Lines end in LF.
+// The text of a preset, and the share text: a three-line comment header with the preset's name
+// (none for the current settings), what made it and how many settings follow, then "key =
+// value" for every setting whose value differs from its default, bit for bit, in the table's
+// order, each value as SettingValueText writes it. No path, user or machine name. Lines end
+// in LF.
 std::string PresetText(const PickupValues& values, std::string_view name);
 
 // The presets in `folder`: its regular files named "<NAME>.ini" (the extension in any case)
@@ -72,13 +74,14 @@ struct PresetValues {
     std::string name;
     WriteStatus status = WriteStatus::BadInput;  // when refused
     bool missing = false;  // refused because there is no preset of that name
+    std::vector<ShareRepairCount> repairs;  // what ReadDeliveredText undid before reading
 };
 
-// The values that the plug-in reads from a shared text, with the checker's warnings about its
-// lines, refused only when it is no text at all: larger than 64 KiB, UTF-16, with NUL bytes
-// or too many control bytes, or nothing but blanks. An infinity, NaN or denormal in exactly
-// the text that a preset writes for it draws no warning: the text round-trips every bit, as
-// the sender's game had it.
+// The values that the plug-in reads from a shared text as it stands (ReadDeliveredText repairs
+// one first), with the checker's warnings about its lines, refused only when it is no text at
+// all: larger than 64 KiB, UTF-16, with NUL bytes or too many control bytes, or nothing but
+// blanks. An infinity, NaN or denormal in exactly the text that a preset writes for it draws
+// no warning: the text round-trips every bit, as the sender's game had it.
 PresetValues ReadSharedText(std::string_view text);
 
 // ReadSharedText's reading of a shared text or a preset's file, refused as well when the

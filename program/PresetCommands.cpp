@@ -6,7 +6,9 @@
 #include "basis/FileRead.h"
 #include "files/FileSystem.h"
 #include "checker/Report.h"
+#include "page/ShareRepairWords.h"
 #include "presets/Presets.h"
+#include "presets/SharedText.h"
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
 
@@ -102,8 +104,13 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             std::string problem;
             const std::optional<std::string> text = ReadShared(command.source, problem);
             if (!text) return Refuse({problem}, "nothing was changed");
-            const PresetValues read = ReadPresetText(*text);
-            if (!read.values) return Refused(read, "nothing was changed");
+            PresetValues read = ReadDeliveredText(*text, SharedProblems::Refuse);
+            const std::string repaired = ShareRepairLine(read.repairs);
+            if (!read.values) {
+                if (!repaired.empty()) read.problems.push_back(repaired);
+                return Refused(read, "nothing was changed");
+            }
+            if (!repaired.empty()) WriteText(stdout, repaired + "\n");
             WriteText(stdout, "applying the shared settings\n");
             return *read.values;
         }

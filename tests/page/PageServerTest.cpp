@@ -604,6 +604,45 @@ TEST_F(PageServerTest, APreviewOfATextWithTwoMistakesListsThemAndWritesNothingUn
     EXPECT_EQ(1u, writtenLines()) << checker->output();
 }
 
+// A text as a chat delivered it: the preview says in one line what was repaired, and shows
+// what the text as it was made would change. Cut off on its way, it is refused in the preview,
+// when applied and when saved, and nothing is written.
+TEST_F(PageServerTest, APastedTextIsRepairedAsAChatDeliveredItAndACutOffOneIsRefused) {
+    const std::string head =
+        "> # Glimmerward preset: Friend\n> # made by glimmerward-check 1.0.0; every setting not listed has its default\n"
+        "> # 2 settings follow\n> PickupSize\xC2\xA0= 3\n";
+    const std::string whole = head + "> TurnSpeed = 0.5\n";
+    const std::vector<std::string> cutOff = {"the shared text stops after setting 1 of 2: ask for the whole text"};
+
+    const Answer refused = post("/api/share/preview", {{"text", head}});
+    ASSERT_EQ(200, refused.status) << refused.response.body();
+    EXPECT_EQ(json(true), refused.body()["refused"]);
+    EXPECT_EQ(json(cutOff), refused.body()["problems"]);
+    EXPECT_EQ("repaired a non-breaking space and 4 quote markers (>)", refused.body()["repaired"]);
+    EXPECT_EQ(json::array(), refused.body()["changes"]);
+    const Answer notApplied = post("/api/share/apply", {{"text", head}, {"expect", SettingsVersion(original)}});
+    EXPECT_EQ(422, notApplied.status);
+    EXPECT_EQ("bad-input", notApplied.body()["outcome"]);
+    EXPECT_EQ(json(cutOff), notApplied.body()["problems"]);
+    const Answer notSaved = post("/api/presets/save", {{"name", "Friend"}, {"text", head}});
+    EXPECT_EQ("bad-input", notSaved.body()["outcome"]);
+    EXPECT_EQ(json(cutOff), notSaved.body()["problems"]);
+    EXPECT_EQ(original, ReadFile(settings));
+    EXPECT_FALSE(std::filesystem::exists(presets()));
+    EXPECT_EQ(0u, writtenLines()) << checker->output();
+
+    const Answer preview = post("/api/share/preview", {{"text", whole}});
+    ASSERT_EQ(200, preview.status) << preview.response.body();
+    EXPECT_EQ(json(false), preview.body()["refused"]);
+    EXPECT_EQ(json::array(), preview.body()["problems"]);
+    EXPECT_EQ("repaired a non-breaking space and 5 quote markers (>)", preview.body()["repaired"]);
+    EXPECT_EQ("Friend", preview.body()["name"]);
+    EXPECT_EQ(2u, preview.body()["changes"].size()) << preview.response.body();
+    const Answer applied = post("/api/share/apply", {{"text", whole}, {"expect", SettingsVersion(original)}});
+    ASSERT_EQ(200, applied.status) << applied.response.body();
+    EXPECT_EQ((json{"set PickupSize = 3", "set TurnSpeed = 0.5"}), applied.body()["done"]);
+}
+
 // JSON may send every byte of a text as six: a text of the largest size gets through so, and
 // one byte more is refused in words, not by the request's size.
 TEST_F(PageServerTest, ATextOver64KiBIsRefusedInWordsEvenWithEveryByteEscaped) {

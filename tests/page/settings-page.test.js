@@ -588,3 +588,23 @@ test('a pasted text with two mistakes shows them, and nothing is written until t
   assert.deepEqual(values(fs.readFileSync(presetFile(secondGame, 'Bright'), 'latin1')),
     new Map([['TextAlpha', '100'], ['PickupSize', '1']]));
 });
+
+test('a pasted text as a chat delivered it is repaired in one line, and one cut off on its way is refused', async () => {
+  const other = page.secondPage;
+  const file = path.join(work, 'Second game', 'Glimmerward.ini');
+  const before = fs.readFileSync(file, 'latin1');
+  const box = other.getByRole('textbox', {name: /A preset someone shared with you/});
+  const made = '# Glimmerward preset: Dim\n# made by glimmerward-check 1.0.0; every setting not listed has its default\n' +
+    '# 2 settings follow\nTextAlpha = 50\nPickupSize\u00a0= 2\n';
+  await box.fill('```\n' + made + '```');
+  await other.waitForFunction(() => document.getElementById('share-preview').textContent.includes(
+    'Repaired a non-breaking space and a code fence.'));
+  assert.equal(await other.locator('#share-preview li.problem').count(), 0);
+  assert.equal(await other.locator('#share-preview tbody tr').count(), 2);
+
+  await box.fill('```\n' + made.slice(0, made.indexOf('PickupSize')));
+  await other.waitForFunction(() => document.getElementById('share-preview').textContent.includes(
+    'the shared text stops after setting 1 of 2: ask for the whole text'));
+  assert.ok(await other.locator('#share-confirm').isHidden());
+  assert.equal(fs.readFileSync(file, 'latin1'), before, 'written from a text cut off');
+});

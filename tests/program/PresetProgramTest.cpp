@@ -110,6 +110,38 @@ TEST(PresetProgram, AnImportedTextWithProblemsIsRefusedWithThemListedAndNothingW
     }
 }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+// An exported text as a chat delivers it is repaired, and the repairs told in one line; one
+// cut off on its way is refused in words, and nothing is written.
+TEST(PresetProgram, AnImportedTextIsRepairedAsAChatDeliveredItAndOneCutOffIsRefused) {
+    const GameFolder mine(Look);
+    const CheckerRun exported = RunChecker({"--export", mine.path()});
+    ASSERT_EQ(0, exported.status) << exported.output;
+    const std::string spaced = Replaced(exported.output, "PickupSize = ", "PickupSize\xC2\xA0=\xC2\xA0");
+    const std::string damaged = "```ini\n" + Replaced(spaced, "TurnSpeed =", "TurnSpeed\xC2\xA0=") + "```\n";
+    const GameFolder friends("");
+    const fs::path shared = friends.folder.write("shared.txt", damaged);
+    const CheckerRun imported = RunChecker({"--import", shared.string(), friends.path()});
+    EXPECT_EQ(1, imported.status) << imported.output;  // the report warns about values no decimal gives
+    EXPECT_NE(std::string::npos, imported.output.find("repaired 3 non-breaking spaces and a code fence")) << imported.output;
+    EXPECT_EQ(std::vector<std::string>{}, Differences(mine.values(), friends.values()));
+
+    // Cut off after its second setting, through standard input.
+    const std::string before = ReadFile(friends.settings);
+    const fs::path cut = friends.folder.write("cut.txt", damaged.substr(0, damaged.find('\n', damaged.find("TurnSpeed")) + 1));
+    const CheckerRun refused = RunChecker({"--import", "-", friends.path()}, cut.string());
+    EXPECT_EQ(3, refused.status) << refused.output;
+    EXPECT_NE(std::string::npos, refused.output.find("the shared text stops after setting 2 of 7: ask for the whole text"))
+        << refused.output;
+    EXPECT_NE(std::string::npos, refused.output.find("repaired 3 non-breaking spaces and a code fence")) << refused.output;
+    EXPECT_NE(std::string::npos, refused.output.find("nothing was changed")) << refused.output;
+    EXPECT_EQ(before, ReadFile(friends.settings));
+}
+
 TEST(PresetProgram, ALookSavedChangedAndAppliedComesBackAndIsSavedOverOnlyWithReplace) {
     const GameFolder game(Look);
     const PickupValues saved = game.values();
