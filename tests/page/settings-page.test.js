@@ -591,7 +591,7 @@ test('a pasted text with two mistakes shows them, and nothing is written until t
 
 test('a pasted text as a chat delivered it is repaired in one line, and one cut off on its way is refused', async () => {
   const other = page.secondPage;
-  const file = path.join(work, 'Second game', 'Glimmerward.ini');
+  const file = path.join(secondGame, 'Glimmerward.ini');
   const before = fs.readFileSync(file, 'latin1');
   const box = other.getByRole('textbox', {name: /A preset someone shared with you/});
   const made = '# Glimmerward preset: Dim\n# made by glimmerward-check 1.0.0; every setting not listed has its default\n' +
