@@ -45,6 +45,10 @@ std::optional<std::string> ReadShared(const std::string& source, std::string& pr
         const FileRead file = ReadWholeFile(source, LargestSettingsFile);
         if (!file.exists) problem = source + " does not exist: give the file that holds the shared preset, or - to paste it";
         if (file.exists && !file.problem.empty()) problem = file.problem;
+        if (file.notAFile) {
+            problem = source + " is no file but a device or a pipe, from which no shared text is read: give the file "
+                               "that holds the shared text, or - to read it from standard input";
+        }
         if (!problem.empty()) return std::nullopt;
         return file.bytes;
     }
@@ -61,21 +65,38 @@ std::optional<std::string> ReadShared(const std::string& source, std::string& pr
     return text;
 }
 
+// Prints the names of the presets in `folder`, one a line; problems first, on the error output.
+ExitStatus ListPresetNames(const std::string& folder) {
+    const PresetListing listing = ListPresetFolder(folder);
+    if (listing.state == PresetFolderState::Unreadable) {
+        std::fprintf(stderr, "glimmerward-check: the presets folder %s cannot be read, so no preset can be listed: check "
+                             "that you may open that folder\n", folder.c_str());
+        return ExitStatus::NoSettingsFile;
+    }
+    for (const std::vector<std::string>& clash : listing.clashes) {
+        std::string names;
+        for (std::size_t i = 0; i < clash.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == clash.size() ? " and " : ", ") + ("\"" + clash[i] + "\"");
+        }
+        std::fprintf(stderr, "glimmerward-check: the presets %s differ only in case, which Windows does not tell "
+                             "apart: rename one of their files in %s (until then, give their names exactly as "
+                             "listed)\n",
+                     names.c_str(), folder.c_str());
+    }
+    for (const std::string& name : listing.names) std::printf("%s\n", name.c_str());
+    if (listing.names.empty()) {
+        std::fprintf(stderr, "no presets in %s yet: --save-preset NAME saves the current settings as one\n", folder.c_str());
+    }
+    return listing.clashes.empty() ? ExitStatus::NothingWrong : ExitStatus::Warnings;
+}
+
 }  // namespace
 
 std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::string& subject,
                                                         bool gameFolder) {
     const std::string settings = SettingsFileOf(subject, gameFolder);
     switch (command.action) {
-        case PresetAction::List: {
-            const std::vector<std::string> names = ListPresets(PresetFolder(settings));
-            for (const std::string& name : names) std::printf("%s\n", name.c_str());
-            if (names.empty()) {
-                std::fprintf(stderr, "no presets in %s yet: --save-preset NAME saves the current settings as one\n",
-                             PresetFolder(settings).c_str());
-            }
-            return ExitStatus::NothingWrong;
-        }
+        case PresetAction::List: return ListPresetNames(PresetFolder(settings));
         case PresetAction::Save: {
             const PresetOutcome outcome = SavePreset(settings, command.name, command.replace);
             for (const std::string& done : outcome.done) std::printf("%s\n", done.c_str());
@@ -95,6 +116,10 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             return ExitStatus::NothingWrong;
         }
         case PresetAction::Apply: {
+            // A settings file that cannot be read is told as such, not as one that cannot be written.
+            if (const PresetValues current = ReadSettingsValues(settings); current.status == WriteStatus::NoFile) {
+                return Refused(current, "nothing was changed");
+            }
             const PresetValues read = ReadPreset(settings, command.name);
             if (!read.values) return Refused(read, "nothing was changed");
             std::printf("applying preset \"%s\"\n", read.name.c_str());
