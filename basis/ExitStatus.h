@@ -9,7 +9,7 @@
 enum class ExitStatus : int {
     NothingWrong = 0,
     Warnings = 1,
-    NoSettingsFile = 2,      // none could be read, or made
+    NoSettingsFile = 2,      // a settings file or preset (or the presets folder) could not be read, or made
     UsageError = 3,          // a mistaken command line, an unknown key or a bad value
     OutputNotWritten = 4,    // the page or the settings file could not be written
     NotExpectedVersion = 5,  // the settings file is no longer the version given
@@ -23,7 +23,7 @@ struct ExitStatusRow {
 inline constexpr std::array<ExitStatusRow, 6> ExitStatuses{{
     {ExitStatus::NothingWrong, "nothing looks wrong"},
     {ExitStatus::Warnings, "warnings"},
-    {ExitStatus::NoSettingsFile, "no settings file could be read (or made)"},
+    {ExitStatus::NoSettingsFile, "a settings file or preset could not be read (or made)"},
     {ExitStatus::UsageError, "a usage error (an unknown key or a bad value too)"},
     {ExitStatus::OutputNotWritten, "an output (the page, or the settings file) could not be written"},
     {ExitStatus::NotExpectedVersion, "the file is no longer the expected version"},

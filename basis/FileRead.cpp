@@ -22,14 +22,20 @@ std::string NotAFileText(const std::filesystem::path& path) {
 
 }  // namespace
 
-ReadableFile::ReadableFile(const std::filesystem::path& path) {
+ReadableFile::ReadableFile(const std::filesystem::path& path, LinkRule links) {
     const auto unreadable = [&] {
         kind_ = FileKind::Unreadable;
         problem_ = "cannot read " + PathText(path) + ": check that no other program locks it and that you may read it";
     };
+    const auto link = [&] {
+        kind_ = FileKind::Link;
+        problem_ = PathText(path) + " is a link, which is not followed here";
+    };
 #ifdef _WIN32
+    // A reparse point opened as itself: a link or a junction is seen on the handle, not followed.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == LinkRule::NotFollowed ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    nullptr, OPEN_EXISTING, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME) unreadable();
@@ -42,6 +48,8 @@ ReadableFile::ReadableFile(const std::filesystem::path& path) {
         problem_ = NotAFileText(path);
     } else if (!GetFileInformationByHandle(file, &information)) {
         unreadable();
+    } else if (links == LinkRule::NotFollowed && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        link();
     } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         kind_ = FileKind::Folder;
         problem_ = PathText(path) + " is a folder, not a file";
@@ -52,9 +60,12 @@ ReadableFile::ReadableFile(const std::filesystem::path& path) {
     }
 #else
     // Without O_NONBLOCK a pipe would keep this open until another program writes to it.
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                           (links == LinkRule::NotFollowed ? O_NOFOLLOW : 0));
     if (descriptor_ < 0) {
-        if (errno == ENXIO) {  // a socket
+        if (links == LinkRule::NotFollowed && errno == ELOOP) {
+            link();
+        } else if (errno == ENXIO) {  // a socket
             kind_ = FileKind::NotAFile;
             problem_ = NotAFileText(path);
         } else if (errno != ENOENT && errno != ENOTDIR) {
@@ -116,12 +127,13 @@ std::optional<std::string> ReadableFile::readWhole(std::size_t limit) const {
     return bytes;
 }
 
-FileRead ReadWholeFile(const std::filesystem::path& path, std::size_t limit) {
+FileRead ReadWholeFile(const std::filesystem::path& path, std::size_t limit, LinkRule links) {
     FileRead read;
-    const ReadableFile file(path);
+    const ReadableFile file(path, links);
     read.exists = file.kind() != FileKind::Missing;
     read.folder = file.kind() == FileKind::Folder;
     read.notAFile = file.kind() == FileKind::NotAFile;
+    read.link = file.kind() == FileKind::Link;
     read.problem = file.problem();
     read.traits = file.traits();
     if (file.kind() != FileKind::File) return read;

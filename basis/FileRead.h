@@ -34,13 +34,22 @@ enum class FileKind {
     Folder,
     NotAFile,    // a device, a pipe or a socket: reading it may never end
     Unreadable,  // there, but it cannot be opened
+    Link,        // a link, where links are not followed
+};
+
+// Whether a link in the file's own place is followed.
+enum class LinkRule {
+    Follow,  // the settings file: a link is read where it leads
+    // A file found by listing a folder: a link put in its place since then is not what was
+    // listed, and may lead to a file of someone else's that is not to be shown.
+    NotFollowed,
 };
 
 // A file opened for reading without waiting on a pipe and without taking a terminal; its kind
 // is that of the opened file itself, so it cannot be swapped between a look and the read.
 class ReadableFile {
 public:
-    explicit ReadableFile(const std::filesystem::path& path);
+    explicit ReadableFile(const std::filesystem::path& path, LinkRule links = LinkRule::Follow);
     ~ReadableFile();
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
@@ -74,6 +83,7 @@ struct FileRead {
     bool exists = false;
     bool folder = false;
     bool notAFile = false;
+    bool link = false;  // a link, where links are not followed
     bool tooLarge = false;
     std::string bytes;
     FileTraits traits;
@@ -81,7 +91,7 @@ struct FileRead {
 };
 
 // The whole file, refusing one larger than `limit` bytes, and anything that is no regular file.
-FileRead ReadWholeFile(const std::filesystem::path& path, std::size_t limit);
+FileRead ReadWholeFile(const std::filesystem::path& path, std::size_t limit, LinkRule links = LinkRule::Follow);
 
 // A file's version: a hash of its bytes, as 16 hex digits.
 std::string SettingsVersion(std::string_view bytes);

@@ -25,7 +25,8 @@ bool Readable(FileKind kind, const std::filesystem::path& path, Report& report) 
             report.remarks.push_back({true, PathText(path) + " is no file but a device or a pipe, which the checker does not "
                                                    "read. Give the path of the settings file itself"});
             return false;
-        case FileKind::Unreadable: break;
+        case FileKind::Unreadable:
+        case FileKind::Link: break;  // the settings file's links are followed
     }
     report.remarks.push_back({true, PathText(path) + " cannot be read. Check that it is not locked by another program and "
                                            "that you may read it"});

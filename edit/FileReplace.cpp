@@ -172,9 +172,42 @@ int WriteNewFile(const std::filesystem::path& path, const std::string& bytes, co
 }  // namespace
 
 std::string FolderNotWritableText(const std::filesystem::path& path) {
-    return "the folder " + FolderOf(path) + " may not be written to, so " + PathText(path) +
-           " cannot be written. Check that you may write to that folder; a game in Program Files needs the checker "
-           "started as administrator";
+    return FolderNotWritableText(FolderOf(path), PathText(path) + " cannot be written");
+}
+
+std::string FolderNotWritableText(const std::filesystem::path& folder, std::string_view consequence) {
+    return "the folder " + PathText(folder) + " may not be written to, so " + std::string(consequence) +
+           ". Check that you may write to that folder; a game in Program Files needs the checker started as "
+           "administrator";
+}
+
+FileTraits NewFileTraits(const std::filesystem::path& folder) {
+    FileTraits traits;
+#ifdef _WIN32
+    (void)folder;
+#else
+    struct stat status;
+    if (::geteuid() == 0 && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        traits = {true, 0644, status.st_uid, status.st_gid};
+    }
+#endif
+    return traits;
+}
+
+bool MakeFolder(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return CreateDirectoryW(path.c_str(), nullptr);
+#else
+    if (::mkdir(path.c_str(), 0777) != 0) return false;
+    const FileTraits owner = NewFileTraits(FolderOf(path));
+    // Given away through the folder opened, never through a link put in its place meanwhile.
+    const int folder = owner.known ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (folder >= 0) {
+        (void)::fchown(folder, owner.owner, owner.group);
+        ::close(folder);
+    }
+    return true;
+#endif
 }
 
 std::filesystem::path LinkTarget(const std::filesystem::path& path, std::string& problem) {
@@ -288,7 +321,7 @@ bool IsTemporaryName(const std::string& name, const std::string& target) {
     return TemporaryProcess(name, target).has_value();
 }
 
-void RemoveDeadTemporaries(const std::filesystem::path& path) {
+void RemoveDeadTemporaries(const std::filesystem::path& path, const FileTraits& player) {
     const fs::path file(path);
     const std::string target = PathText(file.filename());
     std::error_code error;
@@ -298,65 +331,79 @@ void RemoveDeadTemporaries(const std::filesystem::path& path) {
         const std::optional<unsigned long> id = TemporaryProcess(name, target);
         // The caller holds the writers' turn, so no temporary file of this process is in use.
         if (!id || (*id != ProcessId() && ProcessAlive(*id))) continue;
-        RemoveOwnFile(it->path());
+        RemoveOwnFile(it->path(), player);
     }
 }
 
-RemoveResult RemoveOwnFile(const std::filesystem::path& path) {
+RemoveResult RemoveOwnFile(const std::filesystem::path& path, const FileTraits& player) {
     RemoveResult result;
     const std::string leftAlone = " so it was left as it is";
+    const auto refuse = [&result](std::string problem, WriteObstacle obstacle) {
+        result.problem = std::move(problem);
+        result.obstacle = obstacle;
+        return result;
+    };
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        result.problem = PathText(path) + " is not there any more";
-        result.obstacle = WriteObstacle::Other;
-        return result;
+    (void)player;
+    // Opened as itself, judged on the handle and removed through it: what is removed is what
+    // was judged, never a link or a junction put there meanwhile, nor what one leads to.
+    const HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return refuse(PathText(path) + " is not there any more", WriteObstacle::Other);
+        }
+        if (MayNotWrite(error)) return refuse(FolderNotWritableText(path), WriteObstacle::FolderNotWritable);
+        return refuse("cannot remove " + PathText(path) + " (Windows error " + std::to_string(error) + ")",
+                      error == ERROR_SHARING_VIOLATION ? WriteObstacle::InUse : WriteObstacle::Other);
     }
-    // A reparse point is a link or a junction: removing it takes away what another program put there.
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-        result.problem = PathText(path) + " is a folder or a link, not a file," + leftAlone;
-        result.obstacle = WriteObstacle::Other;
-        return result;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information);
+    if (!known || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CloseHandle(file);
+        return refuse(PathText(path) + " is a folder or a link, not a file," + leftAlone, WriteObstacle::Other);
     }
-    if (DeleteFileW(path.c_str())) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool removed = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    const DWORD error = removed ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);  // the file goes with its last handle
+    if (removed) {
         result.removed = true;
         return result;
     }
-    const DWORD error = GetLastError();
-    if (MayNotWrite(error)) {
-        result.problem = FolderNotWritableText(path);
-        result.obstacle = WriteObstacle::FolderNotWritable;
-    } else {
-        result.problem = "cannot remove " + PathText(path) + " (Windows error " + std::to_string(error) + ")";
-        result.obstacle = error == ERROR_SHARING_VIOLATION ? WriteObstacle::InUse : WriteObstacle::Other;
-    }
+    if (MayNotWrite(error)) return refuse(FolderNotWritableText(path), WriteObstacle::FolderNotWritable);
+    return refuse("cannot remove " + PathText(path) + " (Windows error " + std::to_string(error) + ")",
+                  error == ERROR_SHARING_VIOLATION ? WriteObstacle::InUse : WriteObstacle::Other);
 #else
-    // Only the player's own files: what another user put there is theirs.
+    // Judged on the file opened as itself, without following a link; O_PATH needs no right to
+    // read it and opens no device.
+#ifdef O_PATH
+    constexpr int LookOnly = O_PATH;
+#else
+    constexpr int LookOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+#endif
+    const int file = ::open(path.c_str(), LookOnly | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0 && errno == ELOOP) return refuse(PathText(path) + " is a link or no file," + leftAlone, WriteObstacle::Other);
+    if (file < 0) return refuse(PathText(path) + " is not there any more", WriteObstacle::Other);
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-        result.problem = PathText(path) + " is not there any more";
-        result.obstacle = WriteObstacle::Other;
-        return result;
+    const bool known = ::fstat(file, &status) == 0;
+    ::close(file);
+    if (!known || !S_ISREG(status.st_mode)) return refuse(PathText(path) + " is a link or no file," + leftAlone, WriteObstacle::Other);
+    // Only the player's own files: what another user put there is theirs.
+    if (status.st_uid != ::geteuid() && !(player.known && status.st_uid == player.owner)) {
+        return refuse(PathText(path) + " belongs to another user," + leftAlone, WriteObstacle::Other);
     }
-    if (!S_ISREG(status.st_mode)) {
-        result.problem = PathText(path) + " is a link or no file," + leftAlone;
-        result.obstacle = WriteObstacle::Other;
-        return result;
-    }
-    if (status.st_uid != ::geteuid()) {
-        result.problem = PathText(path) + " belongs to another user," + leftAlone;
-        result.obstacle = WriteObstacle::Other;
-        return result;
-    }
+    // Removing never follows a link: at worst a name put here meanwhile goes, not what it leads to.
     if (::unlink(path.c_str()) == 0) {
         result.removed = true;
         return result;
     }
     const int error = errno;
-    result.problem = MayNotWrite(error) ? FolderNotWritableText(path) : "cannot remove " + PathText(path) + ": " + std::strerror(error);
-    result.obstacle = MayNotWrite(error) ? WriteObstacle::FolderNotWritable : WriteObstacle::Other;
+    return refuse(MayNotWrite(error) ? FolderNotWritableText(path) : "cannot remove " + PathText(path) + ": " + std::strerror(error),
+                  MayNotWrite(error) ? WriteObstacle::FolderNotWritable : WriteObstacle::Other);
 #endif
-    return result;
 }
 
 WriterTurn::WriterTurn(const std::filesystem::path& path, TurnWait wait, const FileTraits& settings) { take(path, wait, settings); }

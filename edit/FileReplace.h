@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "basis/FileRead.h"
 
@@ -34,6 +35,20 @@ enum class WriteObstacle {
 // The advice for `path` when its folder may not be written to (a protected folder, a
 // read-only medium), in the words every failed write of the tools gives.
 std::string FolderNotWritableText(const std::filesystem::path& path);
+
+// The same advice for the folder `folder` itself, saying what then cannot be done there
+// (`consequence`, such as "no preset can be saved in it").
+std::string FolderNotWritableText(const std::filesystem::path& folder, std::string_view consequence);
+
+// What a file or folder made in `folder` takes: when run as root, natively, the owner and
+// group of `folder` (and a new file's mode), so that a run as root leaves what it makes in a
+// player's folder the player's, and takes that owner's lock and files for its own; unknown,
+// so made as this user's, otherwise. Windows keeps no such owners to fix.
+FileTraits NewFileTraits(const std::filesystem::path& folder);
+
+// Makes the folder `path` where there is none, given to the owner of the folder it is made in
+// as NewFileTraits says; whether it was made.
+bool MakeFolder(const std::filesystem::path& path);
 
 struct ReplaceResult {
     bool replaced = false;
@@ -65,12 +80,14 @@ struct RemoveResult {
 };
 
 // Removes `path` when it is the player's own regular file, and nothing else: a link there is
-// neither followed nor removed, a folder or another user's file is left as it is.
-RemoveResult RemoveOwnFile(const std::filesystem::path& path);
+// neither followed nor removed, a folder or another user's file is left as it is. Its kind
+// and owner are those of the file opened, without following a link. The player is this user,
+// or the owner of `player` when known (the folder's owner, to a run as root).
+RemoveResult RemoveOwnFile(const std::filesystem::path& path, const FileTraits& player = {});
 
 // Removes the temporary files beside `path` whose process is gone (a run that was stopped
 // left them), and only those that are the player's own regular files: never through a link.
-void RemoveDeadTemporaries(const std::filesystem::path& path);
+void RemoveDeadTemporaries(const std::filesystem::path& path, const FileTraits& player = {});
 
 // Whether `name` is the name of a temporary file of this kind for the settings file `target`:
 // "<target>.~<process id>.<random part>.tmp" (or "<target>.~<process id>.tmp", as older

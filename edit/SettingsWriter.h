@@ -35,7 +35,7 @@ struct SettingsWrite {
 // Each outcome is the exit status the command line ends with for it.
 enum class WriteStatus {
     Written = StatusCode(ExitStatus::NothingWrong),
-    NoFile = StatusCode(ExitStatus::NoSettingsFile),                  // no settings file, and none can be made
+    NoFile = StatusCode(ExitStatus::NoSettingsFile),                  // no settings file and none can be made, or one unreadable
     BadInput = StatusCode(ExitStatus::UsageError),                    // an unknown key, a bad value, a file that is no text
     NotWritten = StatusCode(ExitStatus::OutputNotWritten),            // read-only, another change being written, a protected folder
     NotExpectedVersion = StatusCode(ExitStatus::NotExpectedVersion),  // the file changed since the version given

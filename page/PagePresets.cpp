@@ -33,18 +33,20 @@ ChangeAnswer ProblemsOnly(int status, const std::vector<std::string>& problems) 
     return JsonOnly(status, {{"problems", PageTexts(problems)}});
 }
 
-// The writer's advice where it fits a preset's file as well: the folder beside the settings
-// file that may not be written. Its other words speak of the settings file alone.
+// Advice for a presets folder that may not be written, as the writer's for the settings file's
+// folder; the writer's other words speak of the settings file alone.
 std::string PresetAdvice(const PresetOutcome& outcome) {
     if (outcome.obstacle != WriteObstacle::FolderNotWritable) return {};
-    return WriteAdvice(outcome.status, outcome.obstacle);
+    return "The presets folder, Glimmerward-presets beside the settings file, may not be written to. If the game lies "
+           "in a protected folder such as Program Files, close the checker's window and start glimmerward-check as "
+           "administrator (right-click it, then \"Run as administrator\"), or move the game to a folder of your own.";
 }
 
 ChangeAnswer PresetAnswer(const PageFile& file, const PresetOutcome& outcome, const char* outcomeName) {
-    json body = {{"outcome", outcomeName},
-                 {"problems", PageTexts(outcome.problems)},
-                 {"done", PageTexts(outcome.done)},
-                 {"presets", PagePresetList(file).at("presets")}};
+    json body = PagePresetList(file);
+    body["outcome"] = outcomeName;
+    body["problems"] = PageTexts(outcome.problems);
+    body["done"] = PageTexts(outcome.done);
     if (const std::string advice = PresetAdvice(outcome); !advice.empty()) body["advice"] = advice;
     return {200, std::move(body), outcome.done};
 }
@@ -54,7 +56,14 @@ ChangeAnswer ApplyValues(const PageFile& file, const PresetValues& read, const s
         WriteOutcome refused;
         refused.status = read.status;
         refused.problems = read.problems;
-        return ChangeAnswerOf(file, std::move(refused));
+        ChangeAnswer answer = ChangeAnswerOf(file, std::move(refused));
+        // The writer's advice for NoFile is about the settings file: here a preset or its folder
+        // could not be read.
+        if (read.status == WriteStatus::NoFile) {
+            answer.body["advice"] = "Check that you may read the preset's file and the folder Glimmerward-presets beside "
+                                    "the settings file, then apply it again.";
+        }
+        return answer;
     }
     SettingsWrite write = WriteAgainst(expect);
     write.values = *read.values;
@@ -87,11 +96,13 @@ PresetRequest ParsePresetRequest(std::string_view body, PresetAsk ask) {
 }
 
 json PagePresetList(const PageFile& file) {
-    json names = json::array();
-    if (!file.path.empty()) {
-        for (const std::string& name : ListPresets(PresetFolder(file.path))) names.push_back(name);
-    }
-    return {{"presets", std::move(names)}};
+    PresetListing listing;
+    if (!file.path.empty()) listing = ListPresetFolder(PresetFolder(file.path));
+    json clashes = json::array();
+    for (const std::vector<std::string>& clash : listing.clashes) clashes.push_back(clash);
+    return {{"presets", listing.names},
+            {"clashes", std::move(clashes)},
+            {"unreadable", listing.state == PresetFolderState::Unreadable}};
 }
 
 ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string>& name) {
@@ -101,8 +112,10 @@ ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string
         return JsonOnly(200, {{"text", PresetText(*current.values, "")}});
     }
     const PresetValues preset = ReadPreset(file.path, *name);
-    // A preset that is there has its name as its file spells it, even when refused.
-    if (!preset.values) return ProblemsOnly(preset.name.empty() ? 404 : 422, preset.problems);
+    if (!preset.values) {
+        const int status = preset.missing ? 404 : preset.status == WriteStatus::NoFile ? 500 : 422;
+        return ProblemsOnly(status, preset.problems);
+    }
     return JsonOnly(200, {{"text", PresetText(*preset.values, preset.name)}});
 }
 
@@ -149,7 +162,8 @@ ChangeAnswer PageSavePreset(const PageFile& file, const PresetRequest& request) 
 ChangeAnswer PageDeletePreset(const PageFile& file, const PresetRequest& request) {
     const PresetOutcome outcome = DeletePreset(file.path, request.name, TurnWait::AnswerAtOnce);
     if (outcome.status == WriteStatus::Written) return PresetAnswer(file, outcome, "deleted");
-    return PresetAnswer(file, outcome, outcome.missing ? "not-found" : "not-written");
+    if (outcome.missing) return PresetAnswer(file, outcome, "not-found");
+    return PresetAnswer(file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
 }
 
 ChangeAnswer PageApplyPreset(const PageFile& file, const PresetRequest& request) {

@@ -31,11 +31,13 @@ struct PresetRequest {
 // Reads the body of a request of kind `ask`: every member it needs, of its type.
 PresetRequest ParsePresetRequest(std::string_view body, PresetAsk ask);
 
-// {"presets": [NAME...]}: the presets beside the page's file, as ListPresets orders them.
+// {"presets": [NAME...], "clashes": [[NAME...]...], "unreadable": BOOL}: the presets beside the
+// page's file, as ListPresetFolder orders them; each group of them whose names differ only in
+// case; whether the presets folder is there but cannot be read (then no presets).
 nlohmann::json PagePresetList(const PageFile& file);
 
 // The share text {"text": T} of the current settings, or with a name of that preset; 404 with
-// {"problems": [...]} when there is no such preset.
+// {"problems": [...]} when there is no such preset, 500 when it or its folder cannot be read.
 ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string>& name);
 
 // What a shared text would change, writing nothing: {"refused", "name", "problems", "repaired",
@@ -45,11 +47,11 @@ ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& reques
 
 // Saves the current settings, or those a shared text gives, as a preset: {"outcome":
 // "written"|"exists"|"bad-input"|"not-written", "problems", "advice" (when there is some),
-// "done", "presets"}. Console lines in `printed`.
+// "done", and the list as PagePresetList gives it}. Console lines in `printed`.
 ChangeAnswer PageSavePreset(const PageFile& file, const PresetRequest& request);
 
-// Removes a preset: {"outcome": "deleted"|"not-found"|"not-written", "problems", "advice"
-// (when there is some), "presets"}.
+// Removes a preset: {"outcome": "deleted"|"not-found"|"bad-input" (a name of presets that
+// differ only in case)|"not-written", "problems", "advice" (when there is some), and the list}.
 ChangeAnswer PageDeletePreset(const PageFile& file, const PresetRequest& request);
 
 // Applies a preset, or what the plug-in reads from a shared text, as one change through the

@@ -60,6 +60,8 @@
     unloaded: '',           // why there is no file to show, if there is none
     actions: [],            // whole-file actions (a preset saved, applied or deleted) waiting their turn
     presets: [],            // the saved presets' names
+    presetClashes: [],      // groups of them whose names differ only in case
+    presetsUnreadable: false, // the presets folder is there but cannot be read
     paste: {preview: null, text: '', asked: 0},  // the paste box's text as the server read it
   };
   const rows = new Map();   // key -> the row's controls, built once
@@ -264,14 +266,23 @@
   async function listPresets() {
     try {
       const {status, answer} = await api('/api/presets');
-      if (status === 200 && Array.isArray(answer.presets)) state.presets = answer.presets;
+      if (status === 200) takePresets(answer);
     } catch (error) { /* the poll says when the checker cannot be reached */ }
     render(state);
   }
 
+  // The list of presets that an answer carries: their names, those that differ only in case,
+  // and whether their folder could be read.
+  function takePresets(answer) {
+    if (!Array.isArray(answer.presets)) return;
+    state.presets = answer.presets;
+    state.presetClashes = Array.isArray(answer.clashes) ? answer.clashes : [];
+    state.presetsUnreadable = answer.unreadable === true;
+  }
+
   // A preset's or the paste box's refusal, in the server's words.
   function presetRefusal(status, answer) {
-    if (answer.presets) state.presets = answer.presets;
+    takePresets(answer);
     notice('error', refusalLines(status, answer));
   }
 
@@ -292,7 +303,7 @@
         return;
       }
       if (answer.outcome === 'written') {
-        state.presets = answer.presets || state.presets;
+        takePresets(answer);
         notice('ok', ['Saved ' + (text === undefined ? 'the current settings' : 'the pasted preset') + ' as the preset “' + name + '”.']);
         $(text === undefined ? 'preset-name' : 'share-name').value = '';
       } else {
@@ -314,7 +325,8 @@
     if (!confirm('Delete the preset “' + name + '”? Its file is removed; the settings in use stay as they are.')) return;
     whenQuiet(() => api('/api/presets/delete', {name}), (status, answer) => {
       if (answer.outcome === 'deleted') {
-        state.presets = answer.presets || state.presets.filter((listed) => listed !== name);
+        if (answer.presets) takePresets(answer);
+        else state.presets = state.presets.filter((listed) => listed !== name);
         notice('ok', ['Deleted the preset “' + name + '”.']);
       } else {
         presetRefusal(status, answer);
@@ -571,12 +583,19 @@
   }
 
   function drawPresets(names) {
+    const alike = new Map();  // a name that differs only in case from others → those others
+    for (const clash of state.presetClashes) {
+      for (const name of clash) alike.set(name, clash.filter((other) => other !== name));
+    }
     $('preset-list').replaceChildren(...names.map((name) => el('li', {}, [
       el('span', {class: 'preset-name', text: name}),
+      alike.has(name) && el('span', {class: 'problem', text: 'differs only in case from ' +
+        alike.get(name).map((other) => '“' + other + '”').join(', ') + ', which Windows does not tell apart'}),
       button('Apply', 'Apply the preset ' + name, () => applyPreset(name)),
       button('Copy', 'Copy the preset ' + name + ' to share', () => copyToShare(name)),
       button('Delete', 'Delete the preset ' + name, () => deletePreset(name))])));
-    $('no-presets').hidden = names.length > 0;
+    $('no-presets').hidden = names.length > 0 || state.presetsUnreadable;
+    $('presets-unreadable').hidden = !state.presetsUnreadable;
   }
 
   function button(text, label, click) {

@@ -41,9 +41,13 @@ std::string PresetNameProblem(std::string_view name) {
     if (name.back() == '.' || name.back() == ' ') {
         return "a preset's name may not end in a dot or a space, which Windows drops from file names";
     }
-    if (DeviceName(name.substr(0, name.find('.')))) {
-        return "\"" + std::string(name.substr(0, name.find('.'))) +
-               "\" is the name of a Windows device, which no file may have: choose another name";
+    // Windows drops the blanks that end the part before the dot, too: "con .ini" is CON.
+    const std::string_view stem = name.substr(0, name.find('.'));
+    const std::string_view device = stem.substr(0, stem.find_last_not_of(' ') + 1);
+    if (DeviceName(device)) {
+        return "\"" + std::string(device) + "\" is the name of a Windows device" +
+               (device.size() < stem.size() ? " once Windows drops the spaces after it" : "") +
+               ", which no file may have: choose another name";
     }
     return {};
 }

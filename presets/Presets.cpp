@@ -46,12 +46,50 @@ fs::path PathIn(const fs::path& folder, std::string_view name) {
     return folder / PathFromText(std::string(name) + std::string(PresetExtension));
 }
 
-// The file of the preset named `name` in any case, as the folder spells it; empty when none.
-std::string ExistingPreset(const fs::path& folder, std::string_view name) {
-    for (const std::string& listed : ListPresets(folder)) {
-        if (EqualsIgnoringCase(listed, name)) return listed;
+// The preset that `name` names in a listing, as the folder spells it: the one spelt exactly
+// so, else the one of that name in another case.
+struct FoundPreset {
+    std::string file;                // empty when none
+    std::vector<std::string> alike;  // two or more differing from `name` only in case, none spelt so
+};
+
+FoundPreset FindPreset(const PresetListing& listing, std::string_view name) {
+    FoundPreset found;
+    for (const std::string& listed : listing.names) {
+        if (listed == name) return {listed, {}};
+        if (EqualsIgnoringCase(listed, name)) found.alike.push_back(listed);
     }
-    return {};
+    if (found.alike.size() == 1) found.file = std::move(found.alike.front());
+    if (found.alike.size() < 2) found.alike.clear();
+    return found;
+}
+
+std::string AlikeText(std::string_view name, const std::vector<std::string>& alike) {
+    std::string names;
+    for (std::size_t i = 0; i < alike.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == alike.size() ? " and " : ", ") + ("\"" + alike[i] + "\"");
+    }
+    return "\"" + std::string(name) + "\" names more than one preset, for " + names +
+           " differ only in case: give the name as one of them spells it";
+}
+
+std::string FolderUnreadableText(const std::filesystem::path& folder) {
+    return "the presets folder " + PathText(folder) + " cannot be read: check that you may open that folder";
+}
+
+// The writers' turn of a presets folder in words about the folder: the path its lock is named
+// after is no file of its own.
+std::string TurnProblem(const WriterTurn& turn, const std::filesystem::path& folder, TurnWait wait) {
+    switch (turn.obstacle()) {
+        case WriteObstacle::FolderNotWritable:
+            return FolderNotWritableText(folder, "no preset can be saved in it or deleted from it");
+        case WriteObstacle::AnotherWriter:
+            return wait == TurnWait::WaitForTurn
+                       ? "another run of the checker kept the presets folder " + PathText(folder) + " busy for too long: try again"
+                       : "another preset of " + PathText(folder) + " is being saved or deleted right now, so this one was not: "
+                                                         "make it again in a moment";
+        default: return turn.problem();
+    }
 }
 
 // The values the plug-in reads from a text, and the entries whose value stands in exactly the
@@ -138,22 +176,42 @@ std::string PresetText(const PickupValues& values, std::string_view name) {
     return text;
 }
 
-std::vector<std::string> ListPresets(const fs::path& folder) {
-    std::vector<std::string> names;
+PresetListing ListPresetFolder(const std::filesystem::path& folder) {
+    PresetListing listing;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    fs::directory_iterator it(folder, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         // A link or a folder under a preset's name is no preset of this folder.
-        if (it->symlink_status(error).type() != fs::file_type::regular) continue;
+        std::error_code unknown;
+        if (it->symlink_status(unknown).type() != fs::file_type::regular) continue;
         const std::string file = PathText(it->path().filename());
         if (file.size() <= PresetExtension.size()) continue;
         const std::string_view extension = std::string_view(file).substr(file.size() - PresetExtension.size());
         const std::string_view name = std::string_view(file).substr(0, file.size() - PresetExtension.size());
-        if (EqualsIgnoringCase(extension, PresetExtension) && PresetNameProblem(name).empty()) names.emplace_back(name);
+        if (EqualsIgnoringCase(extension, PresetExtension) && PresetNameProblem(name).empty()) listing.names.emplace_back(name);
     }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return AsciiLowered(a) < AsciiLowered(b); });
-    return names;
+    if (error) {
+        // A listing cut short would show presets missing that are there.
+        std::error_code unknown;
+        listing.state = fs::is_directory(folder, unknown) ? PresetFolderState::Unreadable : PresetFolderState::Missing;
+        listing.names.clear();
+        return listing;
+    }
+    listing.state = PresetFolderState::Listed;
+    std::sort(listing.names.begin(), listing.names.end(), [](const std::string& a, const std::string& b) {
+        const std::string lowerA = AsciiLowered(a), lowerB = AsciiLowered(b);
+        return lowerA != lowerB ? lowerA < lowerB : a < b;
+    });
+    for (std::size_t i = 0; i < listing.names.size();) {
+        std::size_t next = i + 1;
+        while (next < listing.names.size() && EqualsIgnoringCase(listing.names[next], listing.names[i])) ++next;
+        if (next - i > 1) listing.clashes.emplace_back(listing.names.begin() + i, listing.names.begin() + next);
+        i = next;
+    }
+    return listing;
 }
+
+std::vector<std::string> ListPresets(const std::filesystem::path& folder) { return ListPresetFolder(folder).names; }
 
 PresetValues ReadSharedText(std::string_view text) {
     if (text.size() > LargestShareText) {
@@ -207,28 +265,31 @@ PresetValues ReadPreset(const fs::path& settingsPath, std::string_view name) {
         return RefusedValues(WriteStatus::BadInput, problem);
     }
     const fs::path folder = PresetFolder(settingsPath);
-    const std::string existing = ExistingPreset(folder, name);
-    if (existing.empty()) {
-        PresetValues missing = RefusedValues(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
-        missing.missing = true;
-        return missing;
-    }
-    const fs::path path = PathIn(folder, existing);
-    const FileRead file = ReadWholeFile(path, LargestSettingsFile);
-    if (!file.exists || !file.problem.empty()) {
-        return RefusedValues(file.folder || file.notAFile || file.tooLarge ? WriteStatus::BadInput : WriteStatus::NotWritten,
-                             file.problem.empty() ? PathText(path) + " cannot be read" : file.problem);
-    }
+    const PresetListing listing = ListPresetFolder(folder);
+    if (listing.state == PresetFolderState::Unreadable) return RefusedValues(WriteStatus::NoFile, FolderUnreadableText(folder));
+    const FoundPreset found = FindPreset(listing, name);
+    if (!found.alike.empty()) return RefusedValues(WriteStatus::BadInput, AlikeText(name, found.alike));
+    const auto missing = [&] {
+        PresetValues none = RefusedValues(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
+        none.missing = true;
+        return none;
+    };
+    if (found.file.empty()) return missing();
+    const fs::path path = PathIn(folder, found.file);
+    // Gone since the listing, or a link, a folder or a pipe put in its place: no preset of this folder.
+    const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
+    if (!file.exists || file.link || file.folder || file.notAFile) return missing();
+    if (!file.problem.empty()) return RefusedValues(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
     PresetValues read = ReadPresetText(file.bytes);
     for (std::string& problem : read.problems) problem = PathText(path) + ": " + problem;
-    read.name = existing;
+    read.name = found.file;
     return read;
 }
 
 PresetValues ReadSettingsValues(const fs::path& settingsPath) {
     const FileRead file = ReadWholeFile(settingsPath, LargestSettingsFile);
     if (!file.problem.empty()) {
-        return RefusedValues(file.folder || file.notAFile || file.tooLarge ? WriteStatus::BadInput : WriteStatus::NotWritten,
+        return RefusedValues(file.folder || file.notAFile || file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile,
                              file.problem);
     }
     PresetValues read;
@@ -249,17 +310,21 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
     if (const std::string problem = PresetNameProblem(name); !problem.empty()) return Refused(WriteStatus::BadInput, problem);
     const fs::path folder = PresetFolder(settingsPath);
     std::error_code error;
-    fs::create_directory(folder, error);
-    if (error && !fs::is_directory(folder)) {
-        const bool there = fs::exists(fs::symlink_status(folder));
+    if (!MakeFolder(folder) && !fs::is_directory(folder, error)) {
+        const bool there = fs::exists(fs::symlink_status(folder, error));
         if (there) return Refused(WriteStatus::NotWritten, PathText(folder) + " is no folder: remove or rename it, then try again");
         return Refused(WriteStatus::NotWritten, FolderNotWritableText(folder), WriteObstacle::FolderNotWritable);
     }
     // The presets of one folder take turns, so that two saves of one name cannot both see none.
-    const WriterTurn turn(folder / "presets", wait, {});
-    if (!turn.locked()) return Refused(WriteStatus::NotWritten, turn.problem(), turn.obstacle());
+    const FileTraits player = NewFileTraits(folder);
+    const WriterTurn turn(folder / "presets", wait, player);
+    if (!turn.locked()) return Refused(WriteStatus::NotWritten, TurnProblem(turn, folder, wait), turn.obstacle());
 
-    const std::string existing = ExistingPreset(folder, name);
+    const PresetListing listing = ListPresetFolder(folder);
+    if (listing.state == PresetFolderState::Unreadable) return Refused(WriteStatus::NoFile, FolderUnreadableText(folder));
+    const FoundPreset found = FindPreset(listing, name);
+    if (!found.alike.empty()) return Refused(WriteStatus::BadInput, AlikeText(name, found.alike));
+    const std::string& existing = found.file;
     if (!existing.empty() && !replace) {
         PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is a preset \"" + existing + "\" already");
         outcome.exists = true;
@@ -272,9 +337,10 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
         if (IsReadOnly(path)) {
             return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
         }
-        traits = ReadableFile(path).traits();
+        traits = ReadableFile(path, LinkRule::NotFollowed).traits();
     }
-    RemoveDeadTemporaries(path);
+    if (!traits.known) traits = player;
+    RemoveDeadTemporaries(path, player);
     const std::string text = PresetText(values, filed);
     const ReplaceResult replaced = ReplaceFileContents(path, text, traits);
     if (!replaced.replaced) return Refused(WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
@@ -299,16 +365,20 @@ PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, 
     // Saves and removals of one folder take turns: a preset saved meanwhile is not taken away unseen.
     std::error_code error;
     if (!fs::is_directory(folder, error)) return missing();
-    const WriterTurn turn(folder / "presets", wait, {});
-    if (!turn.locked()) return Refused(WriteStatus::NotWritten, turn.problem(), turn.obstacle());
+    const FileTraits player = NewFileTraits(folder);
+    const WriterTurn turn(folder / "presets", wait, player);
+    if (!turn.locked()) return Refused(WriteStatus::NotWritten, TurnProblem(turn, folder, wait), turn.obstacle());
 
-    const std::string existing = ExistingPreset(folder, name);
-    if (existing.empty()) return missing();
-    const fs::path path = PathIn(folder, existing);
+    const PresetListing listing = ListPresetFolder(folder);
+    if (listing.state == PresetFolderState::Unreadable) return Refused(WriteStatus::NoFile, FolderUnreadableText(folder));
+    const FoundPreset found = FindPreset(listing, name);
+    if (!found.alike.empty()) return Refused(WriteStatus::BadInput, AlikeText(name, found.alike));
+    if (found.file.empty()) return missing();
+    const fs::path path = PathIn(folder, found.file);
     if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
-    const RemoveResult removed = RemoveOwnFile(path);
+    const RemoveResult removed = RemoveOwnFile(path, player);
     if (!removed.removed) return Refused(WriteStatus::NotWritten, removed.problem, removed.obstacle);
     PresetOutcome outcome;
-    outcome.done.push_back("deleted preset \"" + existing + "\", " + PathText(path));
+    outcome.done.push_back("deleted preset \"" + found.file + "\", " + PathText(path));
     return outcome;
 }

@@ -31,8 +31,26 @@ std::filesystem::path PresetFolder(const std::filesystem::path& settingsPath);
 // in LF.
 std::string PresetText(const PickupValues& values, std::string_view name);
 
+// What the listing of a presets folder found.
+enum class PresetFolderState {
+    Listed,      // read, with or without presets in it
+    Missing,     // none yet (or no folder in its place, which a save names)
+    Unreadable,  // there, but it may not be read
+};
+
+struct PresetListing {
+    PresetFolderState state = PresetFolderState::Missing;
+    std::vector<std::string> names;  // sorted without regard to case, then by their bytes
+    // Each group of presets whose names differ only in case, as their files spell them: a name
+    // in another case names none of them, and Windows keeps only one of such files.
+    std::vector<std::vector<std::string>> clashes;
+};
+
 // The presets in `folder`: its regular files named "<NAME>.ini" (the extension in any case)
-// whose NAME is a preset's name, sorted without regard to case.
+// whose NAME is a preset's name. None when the folder cannot be read, or is read only in part.
+PresetListing ListPresetFolder(const std::filesystem::path& folder);
+
+// Their names alone.
 std::vector<std::string> ListPresets(const std::filesystem::path& folder);
 
 // What a preset command did, or why it did nothing; the status is the command line's.
@@ -49,7 +67,12 @@ struct PresetOutcome {
 // when there is none) as preset `name`, made like the settings file: a temporary file, then
 // one replacement, keeping a replaced preset's mode and attributes. A preset of that name in
 // any case is replaced only with `replace`, and keeps its file's name. Saves and removals in
-// one presets folder take turns; `wait` says whether to wait for one.
+// one presets folder take turns; `wait` says whether to wait for one. What a run as root
+// makes (the folder, its lock, a new preset) is the owner's of the folder it is made in.
+//
+// Everywhere a preset is named, the one spelt exactly so is meant, else the one of that name
+// in another case; a name that is neither, of presets differing only in case, is refused. A
+// presets folder that cannot be read, like a settings file or preset, ends with NoFile.
 PresetOutcome SavePreset(const std::filesystem::path& settingsPath, std::string_view name, bool replace,
                          TurnWait wait = TurnWait::WaitForTurn);
 
@@ -57,8 +80,8 @@ PresetOutcome SavePreset(const std::filesystem::path& settingsPath, std::string_
 PresetOutcome SavePresetValues(const std::filesystem::path& settingsPath, std::string_view name, const PickupValues& values,
                                bool replace, TurnWait wait = TurnWait::WaitForTurn);
 
-// Removes preset `name` (matched without regard to case) from the presets folder of the
-// settings file at `settingsPath`: only the player's own regular file of that name, never a
+// Removes preset `name` from the presets folder of the settings file at `settingsPath`: only
+// the player's own regular file of that name (the folder owner's, to a run as root), never a
 // link or what it leads to. A preset marked read-only is refused, as for a save over it.
 PresetOutcome DeletePreset(const std::filesystem::path& settingsPath, std::string_view name,
                            TurnWait wait = TurnWait::WaitForTurn);
@@ -93,9 +116,10 @@ PresetValues ReadPresetText(std::string_view text);
 std::string SharedTextName(std::string_view text);
 
 // Preset `name` from the presets folder of the settings file at `settingsPath`, read as
-// ReadPresetText reads a shared text; matched without regard to case.
+// ReadPresetText reads a shared text. The file listed is opened without following a link: a
+// link put in its place since is no preset.
 PresetValues ReadPreset(const std::filesystem::path& settingsPath, std::string_view name);
 
-// The values the plug-in takes from the settings file at `settingsPath`: every default when
-// there is none; refused when it cannot be read.
+// The values the plug-in takes from the settings file at `settingsPath` (through a link, as
+// the plug-in reads it): every default when there is none; refused when it cannot be read.
 PresetValues ReadSettingsValues(const std::filesystem::path& settingsPath);

@@ -59,7 +59,7 @@ constexpr std::string_view Usage =
     "  --apply-preset NAME  make every setting the preset's value, the ones it leaves out their\n"
     "                       defaults\n"
     "  --export [NAME]      print preset NAME (without NAME: the current settings) as a text to\n"
-    "                       share; an existing folder or file after it is no NAME\n"
+    "                       share; an existing folder or file, or a path, after it is no NAME\n"
     "  --import FILE        apply a shared text from FILE, or, for -, from standard input\n";
 
 std::string UsageText() { return std::string(Usage) + ExitStatusText(); }
@@ -111,24 +111,30 @@ std::optional<ExitStatus> ReadPresetOption(Options& options, PresetAction action
     options.preset.action = action;
     const std::string_view next = i + 1 < args.size() ? std::string_view(args[i + 1]) : "";
     const bool valueFollows = !next.empty() && !next.starts_with("--");
+    // A name is a value, refused as the writer refuses a value: the usage would bury it.
+    const auto takeName = [&]() -> std::optional<ExitStatus> {
+        options.preset.name = args[++i];
+        const std::string problem = PresetNameProblem(options.preset.name);
+        if (problem.empty()) return std::nullopt;
+        Complain(problem);
+        Complain(action == PresetAction::Save     ? "no preset was saved"
+                 : action == PresetAction::Export ? "nothing was exported"
+                                                  : "nothing was changed");
+        return ExitStatus::UsageError;
+    };
     if (action == PresetAction::Save || action == PresetAction::Apply) {
         if (!valueFollows) return Refuse(arg + " needs the preset's name, as in " + arg + " \"Night look\"");
-        options.preset.name = args[++i];
-        if (const std::string problem = PresetNameProblem(options.preset.name); !problem.empty()) {
-            // A name is a value, refused as the writer refuses a value: the usage would bury it.
-            Complain(problem);
-            Complain(action == PresetAction::Save ? "no preset was saved" : "nothing was changed");
-            return ExitStatus::UsageError;
-        }
+        return takeName();
     } else if (action == PresetAction::Import) {
         // "-" is standard input, not an option.
         if (next.empty() || (next.starts_with("-") && next != "-")) {
             return Refuse("--import needs the file that holds the shared text, or - to read it from standard input");
         }
         options.preset.source = args[++i];
-    } else if (action == PresetAction::Export && valueFollows && PresetNameProblem(next).empty() &&
-               KindOf(PathFromText(next)) == PathKind::Missing) {
-        options.preset.name = args[++i];
+    } else if (action == PresetAction::Export && valueFollows && KindOf(PathFromText(next)) == PathKind::Missing &&
+               next.find_first_of("/\\") == std::string_view::npos) {
+        // Neither an existing folder or file nor a path: a NAME.
+        return takeName();
     }
     return std::nullopt;
 }

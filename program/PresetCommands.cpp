@@ -44,6 +44,10 @@ std::optional<std::string> ReadShared(const std::string& source, std::string& pr
         const FileRead file = ReadWholeFile(path, LargestSettingsFile);
         if (!file.exists) problem = PathText(path) + " does not exist: give the file that holds the shared preset, or - to paste it";
         if (file.exists && !file.problem.empty()) problem = file.problem;
+        if (file.notAFile) {
+            problem = source + " is no file but a device or a pipe, from which no shared text is read: give the file "
+                               "that holds the shared text, or - to read it from standard input";
+        }
         if (!problem.empty()) return std::nullopt;
         return file.bytes;
     }
@@ -58,21 +62,37 @@ std::optional<std::string> ReadShared(const std::string& source, std::string& pr
     return text;
 }
 
+// Prints the names of the presets in `folder`, one a line; problems first, on the error output.
+ExitStatus ListPresetNames(const std::filesystem::path& folder) {
+    const PresetListing listing = ListPresetFolder(folder);
+    if (listing.state == PresetFolderState::Unreadable) {
+        WriteText(stderr, "glimmerward-check: the presets folder " + PathText(folder) +
+                              " cannot be read, so no preset can be listed: check that you may open that folder\n");
+        return ExitStatus::NoSettingsFile;
+    }
+    for (const std::vector<std::string>& clash : listing.clashes) {
+        std::string names;
+        for (std::size_t i = 0; i < clash.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == clash.size() ? " and " : ", ") + ("\"" + clash[i] + "\"");
+        }
+        WriteText(stderr, "glimmerward-check: the presets " + names +
+                              " differ only in case, which Windows does not tell apart: rename one of their files in " +
+                              PathText(folder) + " (until then, give their names exactly as listed)\n");
+    }
+    for (const std::string& name : listing.names) WriteText(stdout, name + "\n");
+    if (listing.names.empty()) {
+        WriteText(stderr, "no presets in " + PathText(folder) + " yet: --save-preset NAME saves the current settings as one\n");
+    }
+    return listing.clashes.empty() ? ExitStatus::NothingWrong : ExitStatus::Warnings;
+}
+
 }  // namespace
 
 std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
                                                         bool gameFolder) {
     const std::filesystem::path settings = SettingsFileOf(subject, gameFolder);
     switch (command.action) {
-        case PresetAction::List: {
-            const std::vector<std::string> names = ListPresets(PresetFolder(settings));
-            for (const std::string& name : names) WriteText(stdout, name + "\n");
-            if (names.empty()) {
-                WriteText(stderr, "no presets in " + PathText(PresetFolder(settings)) +
-                                      " yet: --save-preset NAME saves the current settings as one\n");
-            }
-            return ExitStatus::NothingWrong;
-        }
+        case PresetAction::List: return ListPresetNames(PresetFolder(settings));
         case PresetAction::Save: {
             const PresetOutcome outcome = SavePreset(settings, command.name, command.replace);
             for (const std::string& done : outcome.done) WriteText(stdout, done + "\n");
@@ -95,6 +115,10 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             return ExitStatus::NothingWrong;
         }
         case PresetAction::Apply: {
+            // A settings file that cannot be read is told as such, not as one that cannot be written.
+            if (const PresetValues current = ReadSettingsValues(settings); current.status == WriteStatus::NoFile) {
+                return Refused(current, "nothing was changed");
+            }
             const PresetValues read = ReadPreset(settings, command.name);
             if (!read.values) return Refused(read, "nothing was changed");
             WriteText(stdout, "applying preset \"" + read.name + "\"\n");

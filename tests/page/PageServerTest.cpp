@@ -457,7 +457,8 @@ TEST_F(PageServerTest, AChangeIsWrittenIntoTheFileAndAStaleOneIsRefused) {
 }
 
 TEST_F(PageServerTest, APresetIsSavedListedAndAppliedAsOneChangeOfTheFile) {
-    EXPECT_EQ((json{{"presets", json::array()}}), send(http::verb::get, "/api/presets", api()).body());
+    const json none = {{"presets", json::array()}, {"clashes", json::array()}, {"unreadable", false}};
+    EXPECT_EQ(none, send(http::verb::get, "/api/presets", api()).body());
     set("PickupSize", "2.5");
     const Answer saved = post("/api/presets/save", {{"name", "Big look"}, {"replace", false}});
     ASSERT_EQ(200, saved.status) << saved.response.body();
@@ -477,7 +478,8 @@ TEST_F(PageServerTest, APresetIsSavedListedAndAppliedAsOneChangeOfTheFile) {
     const Answer replaced = post("/api/presets/save", {{"name", "BIG LOOK"}, {"replace", true}});
     EXPECT_EQ("written", replaced.body()["outcome"]) << replaced.response.body();
     EXPECT_NE(std::string::npos, ReadFile(preset).find("\nTurnSpeed = 0.5\n")) << ReadFile(preset);
-    EXPECT_EQ((json{{"presets", json::array({"Big look"})}}), send(http::verb::get, "/api/presets", api()).body());
+    const json one = {{"presets", json::array({"Big look"})}, {"clashes", json::array()}, {"unreadable", false}};
+    EXPECT_EQ(one, send(http::verb::get, "/api/presets", api()).body());
 
     // Changed again, then the preset applied: every setting takes the preset's value in one version.
     const Answer moved = send(http::verb::post, "/api/change", change(),
@@ -536,6 +538,23 @@ TEST_F(PageServerTest, ADeletedPresetIsGoneAndNothingElseIs) {
     EXPECT_EQ("not-found", linked.body()["outcome"]) << linked.response.body();
     EXPECT_TRUE(std::filesystem::is_symlink(presets() / "Linked.ini"));
     EXPECT_EQ("PickupSize = 3\n", ReadFile(kept));
+
+    // Two presets whose names differ only in case: both listed, and named as a clash; a name
+    // spelt as neither is refused, one spelt as either removes that one alone.
+    game.write("Glimmerward-presets/Dark.ini", "PickupSize = 2\n");
+    game.write("Glimmerward-presets/dark.ini", "PickupSize = 3\n");
+    const json clashing = {{"presets", {"Dark", "dark", "Two"}}, {"clashes", json::array({json::array({"Dark", "dark"})})}, {"unreadable", false}};
+    EXPECT_EQ(clashing, send(http::verb::get, "/api/presets", api()).body());
+    const Answer neither = post("/api/presets/delete", {{"name", "DARK"}});
+    EXPECT_EQ("bad-input", neither.body()["outcome"]) << neither.response.body();
+    EXPECT_EQ(clashing["clashes"], neither.body()["clashes"]);
+    EXPECT_TRUE(std::filesystem::exists(presets() / "Dark.ini") && std::filesystem::exists(presets() / "dark.ini"));
+    const Answer exact = post("/api/presets/delete", {{"name", "dark"}});
+    EXPECT_EQ("deleted", exact.body()["outcome"]) << exact.response.body();
+    EXPECT_EQ("PickupSize = 2\n", ReadFile(presets() / "Dark.ini"));
+    EXPECT_FALSE(std::filesystem::exists(presets() / "dark.ini"));
+    EXPECT_EQ((json{"Dark", "Two"}), exact.body()["presets"]);
+    EXPECT_EQ(json::array(), exact.body()["clashes"]);
 #endif
     EXPECT_EQ(original, ReadFile(settings));
     EXPECT_EQ(0u, writtenLines()) << checker->output();

@@ -172,6 +172,8 @@ TEST(PresetNames, AreRefusedWithWordsBeforeAnythingIsWritten) {
         {"Com1", "\"Com1\" is the name of a Windows device"},
         {"lpt9.a.b", "\"lpt9\" is the name of a Windows device"},
         {"aux", "\"aux\" is the name of a Windows device"},
+        {"con .ini", "\"con\" is the name of a Windows device once Windows drops the spaces after it"},
+        {"NUL  .x", "\"NUL\" is the name of a Windows device once Windows drops the spaces after it"},
         {"Prn.", "a preset's name may not end in a dot"},
     };
     TempFolder game;

@@ -3,8 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "basis/ValueText.h"
 #include "src/settings/PickupSettings.h"
@@ -204,5 +216,193 @@ TEST(PresetProgram, AnswersEveryMistakenPresetCommandWithAUsageErrorAndWritesNot
     EXPECT_EQ(before, ReadFile(game.settings));
     EXPECT_FALSE(fs::exists(game.folder.path() / "Glimmerward-presets"));
 }
+
+#ifndef _WIN32
+// The unprivileged user ("nobody") whose game folder a test run as root works in.
+constexpr uid_t Player = 65534;
+
+bool RunAsRoot() { return ::geteuid() == 0; }
+
+// Waits for a forked child: its exit status, or -1.
+int Reaped(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a forked child: gives up root for Player, as a player's own run is.
+bool DropToPlayer() { return ::setgroups(0, nullptr) == 0 && ::setgid(Player) == 0 && ::setuid(Player) == 0; }
+
+// Whether Player may start the checker where the build put it.
+bool PlayerMayRunChecker() {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(DropToPlayer() && ::access(CheckerProgram().c_str(), X_OK) == 0 ? 0 : 1);
+    return child > 0 && Reaped(child) == 0;
+}
+
+// The checker run by the game folder's owner: this test's user, or, when that is root, a forked
+// child that gives up root for Player and then starts the real program.
+CheckerRun RunAsPlayer(std::vector<std::string> arguments) {
+    if (!RunAsRoot()) return RunChecker(std::move(arguments));
+    arguments.insert(arguments.begin(), CheckerProgram());
+    arguments.push_back("--no-wait");
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return {-1, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(pipe[1], 1) < 0 || ::dup2(pipe[1], 2) < 0 || !DropToPlayer()) _exit(126);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(pipe[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0) output.append(buffer, static_cast<std::size_t>(got));
+        if (got < 0 && errno != EINTR) break;
+    }
+    ::close(pipe[0]);
+    return {child > 0 ? Reaped(child) : -1, output};
+}
+
+// Gives `root` and everything in it to Player, when the test runs as root.
+void GiveToPlayer(const fs::path& root) {
+    if (!RunAsRoot()) return;
+    (void)::lchown(root.c_str(), Player, Player);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        (void)::lchown(entry.path().c_str(), Player, Player);
+    }
+}
+
+uid_t OwnerOf(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
+}
+
+// What other programs, other users and the player's own mistakes put in the presets' way, each
+// answered by the real program with its status and words, the settings file left as it was.
+TEST(PresetProgram, AnswersWhatStandsInThePresetsWayWithItsStatusAndWords) {
+    enum class Who { Player, Self };  // the folder's owner; the test's own user (root, when it is)
+    struct Fault {
+        const char* what;
+        std::function<void(const GameFolder&)> setup;  // before the folder is given to its owner
+        std::vector<std::pair<std::string, unsigned>> modes;  // then: a path in the folder, its mode
+        Who who;
+        std::vector<std::string> arguments;  // "{game}" stands for the game folder, added at the end too
+        int status;
+        std::vector<std::string> said;    // in its output
+        std::vector<std::string> unsaid;  // nowhere in its output
+        std::function<void(const GameFolder&)> after = {};
+        bool rootOnly = false;  // a run as root, followed by the player's own
+    };
+    const std::string secret = "TextAlpha = 77";
+    const auto linkToPrivate = [&secret](const GameFolder& game) {
+        const fs::path privateFile = game.folder.write("private.ini", "# Glimmerward preset: Private\n" + secret + "\n");
+        fs::permissions(privateFile, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_directory(game.folder.path() / "Glimmerward-presets");
+        fs::create_symlink(privateFile, game.folder.path() / "Glimmerward-presets" / "Private.ini");
+    };
+    const auto darkTwice = [](const GameFolder& game) {
+        game.folder.write("Glimmerward-presets/Dark.ini", "# Glimmerward preset: Dark\nPickupSize = 2\n");
+        game.folder.write("Glimmerward-presets/dark.ini", "# Glimmerward preset: dark\nPickupSize = 3\n");
+    };
+    const auto kept = [](const GameFolder& game) { game.folder.write("Glimmerward-presets/Kept.ini", "PickupSize = 2\n"); };
+    const auto noPresets = [](const GameFolder& game) { EXPECT_FALSE(fs::exists(game.folder.path() / "Glimmerward-presets")); };
+    const std::string unreadableFolder = "the presets folder";
+    const Fault faults[] = {
+        {"a link to a private file in a preset's place", linkToPrivate, {}, Who::Self, {"--export", "Private"}, 3,
+         {"there is no preset \"Private\""}, {secret}},
+        {"a link applied", linkToPrivate, {}, Who::Self, {"--apply-preset", "Private"}, 3, {"there is no preset \"Private\""}, {secret}},
+        {"presets that differ only in case, one named exactly", darkTwice, {}, Who::Player, {"--export", "dark"}, 0,
+         {"# Glimmerward preset: dark\n", "PickupSize = 3\n"}, {"PickupSize = 2"}},
+        {"presets that differ only in case, neither named exactly", darkTwice, {}, Who::Player, {"--export", "DARK"}, 3,
+         {"\"DARK\" names more than one preset, for \"Dark\" and \"dark\" differ only in case"}, {"PickupSize"}},
+        {"presets that differ only in case, one replaced", darkTwice, {}, Who::Player, {"--save-preset", "dark", "--replace"}, 0,
+         {"replaced preset \"dark\""}, {"\"Dark\""},
+         [](const GameFolder& game) {
+             EXPECT_EQ("# Glimmerward preset: Dark\nPickupSize = 2\n", ReadFile(game.folder.path() / "Glimmerward-presets/Dark.ini"));
+             EXPECT_NE(std::string::npos, ReadFile(game.folder.path() / "Glimmerward-presets/dark.ini").find("made by glimmerward-check"));
+         }},
+        {"presets that differ only in case, listed", darkTwice, {}, Who::Player, {"--presets"}, 1,
+         {"Dark\ndark\n", "the presets \"Dark\" and \"dark\" differ only in case"}, {}},
+        {"a run as root, then the player's own", {}, {}, Who::Player, {"--save-preset", "By root", "--replace"}, 0,
+         {"replaced preset \"By root\""}, {"another user"},
+         [](const GameFolder& game) {
+             const fs::path folder = game.folder.path() / "Glimmerward-presets";
+             for (const fs::path& made : {folder, folder / "presets.lock", folder / "By root.ini"}) {
+                 EXPECT_EQ(Player, OwnerOf(made)) << made;
+             }
+         },
+         true},
+        {"an unreadable presets folder, listed", kept, {{"Glimmerward-presets", 0300}}, Who::Player, {"--presets"}, 2,
+         {unreadableFolder, "cannot be read"}, {"no presets", "Kept"}},
+        {"an unreadable presets folder, exported from", kept, {{"Glimmerward-presets", 0300}}, Who::Player, {"--export", "Kept"}, 2,
+         {unreadableFolder, "cannot be read"}, {"no preset"}},
+        {"an unreadable presets folder, applied from", kept, {{"Glimmerward-presets", 0300}}, Who::Player,
+         {"--apply-preset", "Kept"}, 2, {unreadableFolder, "cannot be read", "nothing was changed"}, {"no preset"}},
+        {"an unreadable presets folder, saved to", kept, {{"Glimmerward-presets", 0300}}, Who::Player, {"--save-preset", "New"}, 2,
+         {unreadableFolder, "cannot be read", "no preset was saved"}, {}},
+        {"an unreadable preset", kept, {{"Glimmerward-presets/Kept.ini", 0}}, Who::Player, {"--export", "Kept"}, 2,
+         {"cannot read", "Kept.ini"}, {}},
+        {"an unreadable preset applied", kept, {{"Glimmerward-presets/Kept.ini", 0}}, Who::Player, {"--apply-preset", "Kept"}, 2,
+         {"cannot read", "Kept.ini", "nothing was changed"}, {}},
+        {"an unreadable settings file", {}, {{"Glimmerward.ini", 0}}, Who::Player, {"--export"}, 2,
+         {"cannot read", "Glimmerward.ini"}, {"# Glimmerward settings"}},
+        {"an unreadable settings file applied to", kept, {{"Glimmerward.ini", 0}}, Who::Player, {"--apply-preset", "Kept"}, 2,
+         {"cannot read", "Glimmerward.ini", "nothing was changed"}, {"applying"}},
+        {"a presets folder that may not be written to", kept, {{"Glimmerward-presets", 0555}}, Who::Player,
+         {"--save-preset", "New"}, 4, {"Glimmerward-presets may not be written to, so no preset can be saved in it"},
+         {"Glimmerward-presets/presets "}},
+        {"a device's name before spaces and a dot", {}, {}, Who::Self, {"--save-preset", "con .ini"}, 3,
+         {"\"con\" is the name of a Windows device", "no preset was saved"}, {"usage:"}, noPresets},
+        {"another device's name before spaces and a dot", {}, {}, Who::Self, {"--save-preset", "NUL .x"}, 3,
+         {"\"NUL\" is the name of a Windows device", "no preset was saved"}, {"usage:"}, noPresets},
+        {"a device's name exported", {}, {}, Who::Self, {"--export", "con .ini"}, 3,
+         {"\"con\" is the name of a Windows device", "nothing was exported"}, {"usage:", "not both"}},
+        {"a name with a star exported", {}, {}, Who::Self, {"--export", "a*b"}, 3,
+         {"may not hold \"*\"", "nothing was exported"}, {"usage:", "not both"}},
+        {"a pipe given as the shared text", [](const GameFolder& game) { ::mkfifo((game.path() + "/shared.txt").c_str(), 0600); },
+         {}, Who::Self, {"--import", "{game}/shared.txt"}, 3,
+         {"is no file but a device or a pipe", "give the file that holds the shared text"}, {"settings file itself"}},
+        {"a device given as the shared text", {}, {}, Who::Self, {"--import", "/dev/null"}, 3,
+         {"/dev/null is no file but a device or a pipe", "give the file that holds the shared text"}, {"settings file itself"}},
+    };
+    const bool playerRuns = !RunAsRoot() || PlayerMayRunChecker();
+    for (const Fault& fault : faults) {
+        if ((fault.rootOnly && !RunAsRoot()) || (fault.who == Who::Player && !playerRuns)) {
+            std::printf("skipped, %s: %s\n", fault.rootOnly ? "not run as root" : "uid 65534 may not start the checker", fault.what);
+            continue;
+        }
+        const GameFolder game("");
+        if (fault.setup) fault.setup(game);
+        GiveToPlayer(game.folder.path());
+        if (fault.rootOnly) {
+            const CheckerRun byRoot = RunChecker({"--save-preset", "By root", game.path()});
+            ASSERT_EQ(0, byRoot.status) << byRoot.output;
+        }
+        for (const auto& [relative, mode] : fault.modes) fs::permissions(game.folder.path() / relative, static_cast<fs::perms>(mode));
+        const std::string before = ReadFile(game.settings);
+
+        std::vector<std::string> arguments;
+        for (std::string argument : fault.arguments) {
+            if (const std::size_t at = argument.find("{game}"); at != std::string::npos) argument.replace(at, 6, game.path());
+            arguments.push_back(argument);
+        }
+        arguments.push_back(game.path());
+        const CheckerRun run = fault.who == Who::Player ? RunAsPlayer(arguments) : RunChecker(arguments);
+        for (const auto& [relative, mode] : fault.modes) fs::permissions(game.folder.path() / relative, fs::perms::all);
+
+        EXPECT_EQ(fault.status, run.status) << fault.what << ":\n" << run.output;
+        for (const std::string& words : fault.said) EXPECT_NE(std::string::npos, run.output.find(words)) << fault.what << ":\n" << run.output;
+        for (const std::string& words : fault.unsaid) EXPECT_EQ(std::string::npos, run.output.find(words)) << fault.what << ":\n" << run.output;
+        EXPECT_EQ(before, ReadFile(game.settings)) << fault.what;
+        if (fault.after) fault.after(game);
+    }
+}
+#endif
 
 }  // namespace
