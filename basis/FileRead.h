@@ -15,42 +15,11 @@
 // The largest settings file the tools take on.
 inline constexpr std::size_t LargestSettingsFile = 16u << 20;
 
-// What a file's replacement keeps of it: natively its mode, owner and group; on Windows its
-// attributes (hidden, archive...). Unknown for a file that is new.
-struct FileTraits {
-    bool known = false;
-#ifdef _WIN32
-    unsigned long attributes = 0;
-#else
-    unsigned mode = 0;
-    unsigned owner = 0;
-    unsigned group = 0;
-#endif
-};
-
-enum class FileKind {
-    Missing,
-    File,        // a regular file
-    Folder,
-    NotAFile,    // a device, a pipe or a socket: reading it may never end
-    Unreadable,  // there, but it cannot be opened
-    Link,        // a link, where links are not followed
-};
-
-// Whether a link in the file's own place is followed.
-enum class LinkRule {
-    Follow,  // the settings file: a link is read where it leads
-    // A file found by listing a folder: a link put in its place since then is not what was
-    // listed, and may lead to a file of someone else's that is not to be shown.
-    NotFollowed,
-};
-
 // A file opened for reading without waiting on a pipe and without taking a terminal; its kind
 // is that of the opened file itself, so it cannot be swapped between a look and the read.
 class ReadableFile {
 public:
     explicit ReadableFile(const std::filesystem::path& path, LinkRule links = LinkRule::Follow);
-    ~ReadableFile();
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
 
@@ -72,11 +41,7 @@ private:
     std::string problem_;
     std::uint64_t size_ = 0;
     FileTraits traits_;
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int descriptor_ = -1;
-#endif
+    FileHandle handle_;
 };
 
 struct FileRead {

@@ -17,10 +17,6 @@
 // Empty, with `problem` set, when the links go round in a circle.
 std::filesystem::path LinkTarget(const std::filesystem::path& path, std::string& problem);
 
-// Whether the file is marked read-only, which no waiting cures: on Windows its attribute;
-// natively a file without any write permission, or one this process may not write.
-bool IsReadOnly(const std::filesystem::path& path);
-
 // What kept a file from being written, so that a caller can advise what to do.
 enum class WriteObstacle {
     None,
@@ -39,16 +35,6 @@ std::string FolderNotWritableText(const std::filesystem::path& path);
 // The same advice for the folder `folder` itself, saying what then cannot be done there
 // (`consequence`, such as "no preset can be saved in it").
 std::string FolderNotWritableText(const std::filesystem::path& folder, std::string_view consequence);
-
-// What a file or folder made in `folder` takes: when run as root, natively, the owner and
-// group of `folder` (and a new file's mode), so that a run as root leaves what it makes in a
-// player's folder the player's, and takes that owner's lock and files for its own; unknown,
-// so made as this user's, otherwise. Windows keeps no such owners to fix.
-FileTraits NewFileTraits(const std::filesystem::path& folder);
-
-// Makes the folder `path` where there is none, given to the owner of the folder it is made in
-// as NewFileTraits says; whether it was made.
-bool MakeFolder(const std::filesystem::path& path);
 
 struct ReplaceResult {
     bool replaced = false;
@@ -109,7 +95,6 @@ class WriterTurn {
 public:
     // `settings` are the traits of the file written, whose owner may own the lock as well.
     WriterTurn(const std::filesystem::path& path, TurnWait wait, const FileTraits& settings);
-    ~WriterTurn();
     WriterTurn(const WriterTurn&) = delete;
     WriterTurn& operator=(const WriterTurn&) = delete;
 
@@ -124,9 +109,5 @@ private:
     bool locked_ = false;
     std::string problem_;
     WriteObstacle obstacle_ = WriteObstacle::None;
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int descriptor_ = -1;
-#endif
+    FileHandle lock_;  // held while it is open
 };

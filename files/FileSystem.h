@@ -4,6 +4,7 @@
 // system's calls live in a source of their own beside this header.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -51,3 +52,141 @@ struct NarrowPath {
     std::optional<std::filesystem::path> seenAs;
 };
 NarrowPath PluginNarrowPath(const std::filesystem::path& path);
+
+// --- Files and folders --------------------------------------------------------------------
+
+// What a file's replacement keeps of it: natively its mode, owner and group; on Windows its
+// attributes (hidden, archive...). Unknown for a file that is new. Each system fills its own.
+struct FileTraits {
+    bool known = false;
+    unsigned long attributes = 0;  // Windows
+    unsigned mode = 0;             // natively
+    unsigned owner = 0;
+    unsigned group = 0;
+};
+
+enum class FileKind {
+    Missing,
+    File,        // a regular file
+    Folder,
+    NotAFile,    // a device, a pipe or a socket: reading it may never end
+    Unreadable,  // there, but it cannot be opened
+    Link,        // a link, where links are not followed
+};
+
+// Whether a link in the file's own place is followed.
+enum class LinkRule {
+    Follow,  // the settings file: a link is read where it leads
+    // A file found by listing a folder: a link put in its place since then is not what was
+    // listed, and may lead to a file of someone else's that is not to be shown.
+    NotFollowed,
+};
+
+// What stood in a system call's way, in the tools' terms.
+enum class SystemError {
+    None,
+    Missing,         // no such file or folder
+    Exists,          // something is there already
+    NotAllowed,      // no right to it: a protected folder
+    WriteProtected,  // a medium that may not be written
+    DiskFull,
+    Folder,          // a folder where a file was meant
+    InUse,           // another program holds it
+    Other,
+};
+
+struct SystemFailure {
+    SystemError error = SystemError::None;
+    // The system's own words for anything else, to follow a sentence: ": Permission denied",
+    // " (Windows error 5)".
+    std::string detail;
+    explicit operator bool() const { return error != SystemError::None; }
+};
+
+// A file, folder or lock opened, closed with the object.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(std::intptr_t value) : value_(value) {}
+    ~FileHandle() { close(); }
+    FileHandle(FileHandle&& other) noexcept : value_(other.value_) { other.value_ = None; }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool isOpen() const { return value_ != None; }
+    std::intptr_t value() const { return value_; }
+    void close();
+
+    static constexpr std::intptr_t None = -1;
+
+private:
+    std::intptr_t value_ = None;
+};
+
+// A file opened for reading without waiting on a pipe and without taking a terminal, judged
+// on the opened handle itself.
+struct OpenedFile {
+    FileHandle handle;
+    FileKind kind = FileKind::Missing;
+    std::uint64_t size = 0;  // when it was opened
+    FileTraits traits;
+};
+OpenedFile OpenForReading(const std::filesystem::path& path, LinkRule links);
+
+// Up to `capacity` bytes from `offset`; 0 at the end or on an error.
+std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity);
+
+// Makes `path`, which must not exist yet (nor a link there), with `bytes` on disk and the traits
+// of `like`, else readable by this user alone. Nothing stays of a file not written whole;
+// `made` says whether it was made at all.
+struct NewFileWrite {
+    bool made = false;
+    SystemFailure failure;
+};
+NewFileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes, const FileTraits& like);
+
+// Puts the file `from` in the place of `to` in one step: a link at `to` is replaced, not followed.
+SystemFailure ReplacePath(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether a failed replacement may pass by itself within moments: on Windows a reader that
+// holds the file; never natively, where readers do not keep a file from being replaced.
+bool MayPassSoon(const SystemFailure& failure);
+
+// Removes the file at `path` this process made, whatever it has become.
+void RemovePath(const std::filesystem::path& path);
+
+// Whether a file is marked read-only, which no waiting cures: on Windows its attribute;
+// natively a file without any write permission, or one this process may not write.
+bool IsReadOnly(const std::filesystem::path& path);
+
+// The traits that a run as root gives what it makes in `folder`: the folder owner's. Unknown
+// for any other run, and on Windows.
+FileTraits NewFileTraits(const std::filesystem::path& folder);
+
+// Makes the folder `path`, the owner's of the folder it is made in where a run as root makes it.
+bool MakeFolder(const std::filesystem::path& path);
+
+// Removes `path` when it is a regular file of the player's (this user's, or `player`'s owner
+// when known), judged on the file opened as itself: never a link or what it leads to.
+enum class Removal { Removed, Gone, NotAFile, NotTheirs, Failed };
+struct RemovalResult {
+    Removal outcome = Removal::Failed;
+    SystemFailure failure;  // for Failed
+};
+RemovalResult RemoveFileAsItIs(const std::filesystem::path& path, const FileTraits& player);
+
+// One try to take the lock file at `path` (mode 0600, never through a link): it is held while
+// `handle` stays open. Its owner must be this user, or `player`'s owner when known.
+enum class LockState { Locked, Busy, Link, NotAFile, ReadOnly, NotTheirs, Failed };
+struct LockTry {
+    LockState state = LockState::Failed;
+    FileHandle handle;
+    SystemFailure failure;  // for Failed
+};
+LockTry TryLock(const std::filesystem::path& path, const FileTraits& player);
+
+unsigned long ProcessId();
+// Whether a process of that id runs (or may: one not ours to look at counts as running).
+bool ProcessAlive(unsigned long id);
+void PauseMilliseconds(unsigned milliseconds);

@@ -3,14 +3,19 @@
 // the locale, so that is the code page its narrow path is judged by.
 #include "files/FileSystem.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -145,3 +150,240 @@ NarrowPath PluginNarrowPath(const fs::path& path) {
     if (canConvert) iconv_close(converter);
     return narrow;
 }
+
+// --- Files and folders --------------------------------------------------------------------
+
+namespace {
+
+int AsDescriptor(const FileHandle& file) { return static_cast<int>(file.value()); }
+FileHandle Owning(int descriptor) { return descriptor < 0 ? FileHandle() : FileHandle(descriptor); }
+
+SystemFailure FailureOf(int error) {
+    const auto kind = [error] {
+        switch (error) {
+            case ENOENT:
+            case ENOTDIR: return SystemError::Missing;
+            case EEXIST: return SystemError::Exists;
+            case EACCES:
+            case EPERM: return SystemError::NotAllowed;
+            case EROFS: return SystemError::WriteProtected;
+            case ENOSPC:
+            case EDQUOT: return SystemError::DiskFull;
+            case EISDIR: return SystemError::Folder;
+            default: return SystemError::Other;
+        }
+    };
+    return {kind(), std::string(": ") + std::strerror(error)};
+}
+
+// The whole of `bytes`, the traits of `like` and the disk's own copy, then closed; 0 or the error.
+int WriteAndClose(int file, std::string_view bytes, const FileTraits& like) {
+    int error = 0;
+    for (std::size_t done = 0; !error && done < bytes.size();) {
+        const ssize_t wrote = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    // A run as root leaves the player's file the player's; anyone else may not give a file away,
+    // and some file systems keep no owners or modes: then the file stays as made, this user's
+    // and for this user's eyes only.
+    if (like.known) (void)::fchown(file, like.owner, like.group);
+    (void)::fchmod(file, like.known ? like.mode & 07777 : 0644);
+    if (::fsync(file) != 0 && !error) error = errno;
+    if (::close(file) != 0 && !error) error = errno;
+    return error;
+}
+
+}  // namespace
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        value_ = other.value_;
+        other.value_ = None;
+    }
+    return *this;
+}
+
+void FileHandle::close() {
+    if (value_ != None) ::close(static_cast<int>(value_));  // closing gives a lock back
+    value_ = None;
+}
+
+OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
+    OpenedFile opened;
+    // Without O_NONBLOCK a pipe would keep this open until another program writes to it.
+    opened.handle = Owning(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                                    (links == LinkRule::NotFollowed ? O_NOFOLLOW : 0)));
+    if (!opened.handle.isOpen()) {
+        if (links == LinkRule::NotFollowed && errno == ELOOP) {
+            opened.kind = FileKind::Link;
+        } else if (errno == ENXIO) {  // a socket
+            opened.kind = FileKind::NotAFile;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            opened.kind = FileKind::Unreadable;
+        }
+        return opened;
+    }
+    struct stat status;
+    if (::fstat(AsDescriptor(opened.handle), &status) != 0) {
+        opened.kind = FileKind::Unreadable;
+    } else if (S_ISDIR(status.st_mode)) {
+        opened.kind = FileKind::Folder;
+    } else if (!S_ISREG(status.st_mode)) {
+        opened.kind = FileKind::NotAFile;
+    } else {
+        opened.kind = FileKind::File;
+        opened.size = static_cast<std::uint64_t>(status.st_size);
+        opened.traits.known = true;
+        opened.traits.mode = static_cast<unsigned>(status.st_mode);
+        opened.traits.owner = status.st_uid;
+        opened.traits.group = status.st_gid;
+    }
+    return opened;
+}
+
+std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::pread(AsDescriptor(file), buffer, capacity, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
+    }
+}
+
+NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const FileTraits& like) {
+    NewFileWrite result;
+    // O_EXCL: never a file that was there before; O_NOFOLLOW: never through a link.
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    result.made = file >= 0;
+    if (!result.made) {
+        result.failure = FailureOf(errno);
+        return result;
+    }
+    if (const int error = WriteAndClose(file, bytes, like)) {
+        ::unlink(path.c_str());
+        result.failure = FailureOf(error);
+    }
+    return result;
+}
+
+SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+    return FailureOf(errno);
+}
+
+bool MayPassSoon(const SystemFailure&) { return false; }
+
+void RemovePath(const fs::path& path) { ::unlink(path.c_str()); }
+
+bool IsReadOnly(const fs::path& path) {
+    // Replacing the file needs no right to write it, but a file nobody may write is the
+    // player's way to say "leave it as it is", as Windows' attribute is. Root may write any
+    // file, so the write bits are looked at first.
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if ((status.st_mode & 0222) == 0) return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+FileTraits NewFileTraits(const fs::path& folder) {
+    FileTraits traits;
+    struct stat status;
+    if (::geteuid() == 0 && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        traits.known = true;
+        traits.mode = 0644;
+        traits.owner = status.st_uid;
+        traits.group = status.st_gid;
+    }
+    return traits;
+}
+
+bool MakeFolder(const fs::path& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) return false;
+    std::error_code error;
+    const FileTraits owner = NewFileTraits(fs::absolute(path, error).parent_path());
+    // Given away through the folder opened, never through a link put in its place meanwhile.
+    const FileHandle folder = Owning(owner.known ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+    if (folder.isOpen()) (void)::fchown(AsDescriptor(folder), owner.owner, owner.group);
+    return true;
+}
+
+RemovalResult RemoveFileAsItIs(const fs::path& path, const FileTraits& player) {
+    // Judged on the file opened as itself, without following a link; O_PATH needs no right to
+    // read it and opens no device.
+#ifdef O_PATH
+    constexpr int LookOnly = O_PATH;
+#else
+    constexpr int LookOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+#endif
+    struct stat status;
+    {
+        const FileHandle file = Owning(::open(path.c_str(), LookOnly | O_NOFOLLOW | O_CLOEXEC));
+        if (!file.isOpen()) return {errno == ELOOP ? Removal::NotAFile : Removal::Gone, {}};
+        if (::fstat(AsDescriptor(file), &status) != 0 || !S_ISREG(status.st_mode)) return {Removal::NotAFile, {}};
+    }
+    // Only the player's own files: what another user put there is theirs.
+    if (status.st_uid != ::geteuid() && !(player.known && status.st_uid == player.owner)) return {Removal::NotTheirs, {}};
+    // Removing never follows a link: at worst a name put here meanwhile goes, not what it leads to.
+    if (::unlink(path.c_str()) == 0) return {Removal::Removed, {}};
+    return {Removal::Failed, FailureOf(errno)};
+}
+
+LockTry TryLock(const fs::path& path, const FileTraits& player) {
+    LockTry attempt;
+    // Mode 0600 and no other user's file: whoever may open it may hold it, and keep every
+    // change from being written. O_NONBLOCK: a pipe put there must not keep this waiting.
+    attempt.handle = Owning(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    struct stat status;
+    if (!attempt.handle.isOpen()) {
+        const int error = errno;
+        const bool there = ::lstat(path.c_str(), &status) == 0;
+        attempt.failure = FailureOf(error);
+        if (error == ELOOP) attempt.state = LockState::Link;
+        else if (there && error == EACCES) attempt.state = LockState::NotTheirs;
+        else if (there && !S_ISREG(status.st_mode)) attempt.state = LockState::NotAFile;
+        return attempt;
+    }
+    const int lock = AsDescriptor(attempt.handle);
+    if (::fstat(lock, &status) != 0) {
+        attempt.failure = FailureOf(errno);
+        return attempt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        attempt.state = LockState::NotAFile;
+        return attempt;
+    }
+    // Its owner is this user, or the player's, when root writes the player's file.
+    const bool ours = status.st_uid == ::geteuid();
+    if (!ours && !(player.known && status.st_uid == player.owner)) {
+        attempt.state = LockState::NotTheirs;
+        return attempt;
+    }
+    if (ours) {
+        if (status.st_mode & 077) ::fchmod(lock, 0600);  // made by an older checker
+        if (player.known && player.owner != status.st_uid) (void)::fchown(lock, player.owner, player.group);
+    }
+    for (;;) {
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            attempt.state = LockState::Locked;
+            return attempt;
+        }
+        if (errno == EWOULDBLOCK) {
+            attempt.state = LockState::Busy;
+            return attempt;
+        }
+        if (errno != EINTR) {
+            attempt.failure = FailureOf(errno);
+            return attempt;
+        }
+    }
+}
+
+unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+bool ProcessAlive(unsigned long id) { return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM; }
+
+void PauseMilliseconds(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

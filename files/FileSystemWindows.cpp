@@ -155,3 +155,193 @@ NarrowPath PluginNarrowPath(const fs::path& path) {
     if (questions(back) == questions(wide)) narrow.seenAs = fs::path(back);
     return narrow;
 }
+
+// --- Files and folders --------------------------------------------------------------------
+
+namespace {
+
+HANDLE AsHandle(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.value()); }
+FileHandle Owning(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? FileHandle() : FileHandle(reinterpret_cast<std::intptr_t>(handle));
+}
+
+SystemFailure FailureOf(DWORD error) {
+    const auto kind = [error] {
+        switch (error) {
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND: return SystemError::Missing;
+            case ERROR_FILE_EXISTS:
+            case ERROR_ALREADY_EXISTS: return SystemError::Exists;
+            case ERROR_ACCESS_DENIED: return SystemError::NotAllowed;
+            case ERROR_WRITE_PROTECT: return SystemError::WriteProtected;
+            case ERROR_DISK_FULL:
+            case ERROR_HANDLE_DISK_FULL: return SystemError::DiskFull;
+            case ERROR_SHARING_VIOLATION:
+            case ERROR_LOCK_VIOLATION: return SystemError::InUse;
+            default: return SystemError::Other;
+        }
+    };
+    return {kind(), " (Windows error " + std::to_string(error) + ")"};
+}
+
+// Attributes that a file's new version keeps; read-only is refused before, a folder is none.
+DWORD KeptAttributes(const FileTraits& like) {
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = like.known ? like.attributes & kept : 0;
+    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+}  // namespace
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        value_ = other.value_;
+        other.value_ = None;
+    }
+    return *this;
+}
+
+void FileHandle::close() {
+    if (value_ != None) CloseHandle(reinterpret_cast<HANDLE>(value_));
+    value_ = None;
+}
+
+OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
+    OpenedFile opened;
+    // A reparse point opened as itself: a link or a junction is seen on the handle, not followed.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (links == LinkRule::NotFollowed ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    opened.handle = Owning(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!opened.handle.isOpen()) {
+        const DWORD error = GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+        opened.kind = missing ? FileKind::Missing : FileKind::Unreadable;
+        return opened;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(AsHandle(opened.handle)) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
+        opened.kind = FileKind::NotAFile;
+    } else if (!GetFileInformationByHandle(AsHandle(opened.handle), &information)) {
+        opened.kind = FileKind::Unreadable;
+    } else if (links == LinkRule::NotFollowed && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        opened.kind = FileKind::Link;
+    } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        opened.kind = FileKind::Folder;
+    } else {
+        opened.kind = FileKind::File;
+        opened.size = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+        opened.traits.known = true;
+        opened.traits.attributes = information.dwFileAttributes;
+    }
+    return opened;
+}
+
+std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    return ReadFile(AsHandle(file), buffer, static_cast<DWORD>(capacity), &got, &at) ? got : 0;
+}
+
+NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const FileTraits& like) {
+    NewFileWrite result;
+    // CREATE_NEW: never a file or a link that was there before.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, KeptAttributes(like), nullptr);
+    result.made = file != INVALID_HANDLE_VALUE;
+    if (!result.made) {
+        result.failure = FailureOf(GetLastError());
+        return result;
+    }
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+    ok = ok && FlushFileBuffers(file);
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    ok = CloseHandle(file) && ok;
+    if (ok) return result;
+    DeleteFileW(path.c_str());
+    result.failure = FailureOf(error ? error : ERROR_WRITE_FAULT);
+    return result;
+}
+
+SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    return FailureOf(GetLastError());
+}
+
+// The plug-in's reads hold the file open without sharing its deletion, and Wine refuses to
+// replace any open file: both go away within moments. A medium that may not be written never does.
+bool MayPassSoon(const SystemFailure& failure) { return failure.error != SystemError::WriteProtected; }
+
+void RemovePath(const fs::path& path) { DeleteFileW(path.c_str()); }
+
+bool IsReadOnly(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+FileTraits NewFileTraits(const fs::path&) { return {}; }
+
+bool MakeFolder(const fs::path& path) { return CreateDirectoryW(path.c_str(), nullptr); }
+
+RemovalResult RemoveFileAsItIs(const fs::path& path, const FileTraits&) {
+    // Opened as itself, judged on the handle and removed through it: what is removed is what
+    // was judged, never a link or a junction put there meanwhile, nor what one leads to.
+    const FileHandle file = Owning(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                               nullptr));
+    if (!file.isOpen()) {
+        const SystemFailure failure = FailureOf(GetLastError());
+        if (failure.error == SystemError::Missing) return {Removal::Gone, {}};
+        return {Removal::Failed, failure};
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileType(AsHandle(file)) == FILE_TYPE_DISK && GetFileInformationByHandle(AsHandle(file), &information);
+    if (!known || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        return {Removal::NotAFile, {}};
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    // The file goes with its last handle.
+    if (SetFileInformationByHandle(AsHandle(file), FileDispositionInfo, &disposition, sizeof disposition)) {
+        return {Removal::Removed, {}};
+    }
+    return {Removal::Failed, FailureOf(GetLastError())};
+}
+
+LockTry TryLock(const fs::path& path, const FileTraits&) {
+    LockTry attempt;
+    // Opened without sharing: while one writer holds it, the others cannot open it at all.
+    attempt.handle = Owning(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (attempt.handle.isOpen()) {
+        attempt.state = GetFileType(AsHandle(attempt.handle)) == FILE_TYPE_DISK ? LockState::Locked : LockState::NotAFile;
+        return attempt;
+    }
+    const DWORD error = GetLastError();
+    attempt.failure = FailureOf(error);
+    if (attempt.failure.error == SystemError::InUse) {
+        attempt.state = LockState::Busy;
+        return attempt;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) attempt.state = LockState::NotAFile;
+        if (attributes & FILE_ATTRIBUTE_READONLY) attempt.state = LockState::ReadOnly;
+    }
+    return attempt;
+}
+
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessAlive(unsigned long id) {
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to see
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+void PauseMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
