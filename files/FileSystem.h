@@ -110,13 +110,20 @@ public:
     explicit FileHandle(std::intptr_t value) : value_(value) {}
     ~FileHandle() { close(); }
     FileHandle(FileHandle&& other) noexcept : value_(other.value_) { other.value_ = None; }
-    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            close();
+            value_ = other.value_;
+            other.value_ = None;
+        }
+        return *this;
+    }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
     bool isOpen() const { return value_ != None; }
     std::intptr_t value() const { return value_; }
-    void close();
+    void close();  // each system's own
 
     static constexpr std::intptr_t None = -1;
 

@@ -199,15 +199,6 @@ int WriteAndClose(int file, std::string_view bytes, const FileTraits& like) {
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        value_ = other.value_;
-        other.value_ = None;
-    }
-    return *this;
-}
-
 void FileHandle::close() {
     if (value_ != None) ::close(static_cast<int>(value_));  // closing gives a lock back
     value_ = None;

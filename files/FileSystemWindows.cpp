@@ -194,15 +194,6 @@ DWORD KeptAttributes(const FileTraits& like) {
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        value_ = other.value_;
-        other.value_ = None;
-    }
-    return *this;
-}
-
 void FileHandle::close() {
     if (value_ != None) CloseHandle(reinterpret_cast<HANDLE>(value_));
     value_ = None;

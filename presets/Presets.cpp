@@ -159,6 +159,30 @@ std::vector<std::size_t> Differing(const PickupValues& values) {
     return differing;
 }
 
+// A presets folder while this process holds its turn: the preset that `name` names there, or
+// why nothing may be done (no turn, a folder that cannot be read, a name of several presets).
+struct HeldFolder {
+    HeldFolder(const fs::path& folder, std::string_view name, TurnWait wait)
+        : player(NewFileTraits(folder)), turn(folder / "presets", wait, player) {
+        if (!turn.locked()) {
+            refusal = Refused(WriteStatus::NotWritten, TurnProblem(turn, folder, wait), turn.obstacle());
+            return;
+        }
+        const PresetListing listing = ListPresetFolder(folder);
+        if (listing.state == PresetFolderState::Unreadable) {
+            refusal = Refused(WriteStatus::NoFile, FolderUnreadableText(folder));
+            return;
+        }
+        found = FindPreset(listing, name);
+        if (!found.alike.empty()) refusal = Refused(WriteStatus::BadInput, AlikeText(name, found.alike));
+    }
+
+    FileTraits player;  // whose files the folder's are, to a run as root
+    WriterTurn turn;
+    FoundPreset found;
+    std::optional<PresetOutcome> refusal;
+};
+
 }  // namespace
 
 fs::path PresetFolder(const fs::path& settingsPath) {
@@ -316,15 +340,10 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
         return Refused(WriteStatus::NotWritten, FolderNotWritableText(folder), WriteObstacle::FolderNotWritable);
     }
     // The presets of one folder take turns, so that two saves of one name cannot both see none.
-    const FileTraits player = NewFileTraits(folder);
-    const WriterTurn turn(folder / "presets", wait, player);
-    if (!turn.locked()) return Refused(WriteStatus::NotWritten, TurnProblem(turn, folder, wait), turn.obstacle());
-
-    const PresetListing listing = ListPresetFolder(folder);
-    if (listing.state == PresetFolderState::Unreadable) return Refused(WriteStatus::NoFile, FolderUnreadableText(folder));
-    const FoundPreset found = FindPreset(listing, name);
-    if (!found.alike.empty()) return Refused(WriteStatus::BadInput, AlikeText(name, found.alike));
-    const std::string& existing = found.file;
+    const HeldFolder held(folder, name, wait);
+    if (held.refusal) return *held.refusal;
+    const FileTraits& player = held.player;
+    const std::string& existing = held.found.file;
     if (!existing.empty() && !replace) {
         PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is a preset \"" + existing + "\" already");
         outcome.exists = true;
@@ -365,18 +384,13 @@ PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, 
     // Saves and removals of one folder take turns: a preset saved meanwhile is not taken away unseen.
     std::error_code error;
     if (!fs::is_directory(folder, error)) return missing();
-    const FileTraits player = NewFileTraits(folder);
-    const WriterTurn turn(folder / "presets", wait, player);
-    if (!turn.locked()) return Refused(WriteStatus::NotWritten, TurnProblem(turn, folder, wait), turn.obstacle());
-
-    const PresetListing listing = ListPresetFolder(folder);
-    if (listing.state == PresetFolderState::Unreadable) return Refused(WriteStatus::NoFile, FolderUnreadableText(folder));
-    const FoundPreset found = FindPreset(listing, name);
-    if (!found.alike.empty()) return Refused(WriteStatus::BadInput, AlikeText(name, found.alike));
+    const HeldFolder held(folder, name, wait);
+    if (held.refusal) return *held.refusal;
+    const FoundPreset& found = held.found;
     if (found.file.empty()) return missing();
     const fs::path path = PathIn(folder, found.file);
     if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
-    const RemoveResult removed = RemoveOwnFile(path, player);
+    const RemoveResult removed = RemoveOwnFile(path, held.player);
     if (!removed.removed) return Refused(WriteStatus::NotWritten, removed.problem, removed.obstacle);
     PresetOutcome outcome;
     outcome.done.push_back("deleted preset \"" + found.file + "\", " + PathText(path));
