@@ -13,7 +13,6 @@
 #include "checker/SettingsCheck.h"
 #include "edit/FileReplace.h"
 #include "presets/PresetName.h"
-#include "presets/SharedText.h"
 #include "src/settings/SettingsFile.h"
 
 namespace fs = std::filesystem;
@@ -187,6 +186,11 @@ struct HeldFolder {
 
 fs::path PresetFolder(const fs::path& settingsPath) {
     return settingsPath.parent_path() / PathFromText(PresetFolderName);
+}
+
+std::string SettingsCountLine(std::size_t count) {
+    return std::string(SettingsCountStart) + std::to_string(count) +
+           std::string(count == 1 ? SettingsCountOne : SettingsCountMany);
 }
 
 std::string PresetText(const PickupValues& values, std::string_view name) {

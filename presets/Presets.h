@@ -24,6 +24,13 @@ inline constexpr std::size_t LargestShareText = 64u << 10;
 // The presets folder of the settings file at `settingsPath`: beside it.
 std::filesystem::path PresetFolder(const std::filesystem::path& settingsPath);
 
+// The header line after "# made by ...": "# 12 settings follow", "# 1 setting follows". It is
+// a comment to every reader that does not look for it, older checkers' included.
+inline constexpr std::string_view SettingsCountStart = "# ";
+inline constexpr std::string_view SettingsCountMany = " settings follow";
+inline constexpr std::string_view SettingsCountOne = " setting follows";
+std::string SettingsCountLine(std::size_t count);
+
 // The text of a preset, and the share text: a three-line comment header with the preset's name
 // (none for the current settings), what made it and how many settings follow, then "key =
 // value" for every setting whose value differs from its default, bit for bit, in the table's

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::string_view CountStart = "# ";
-constexpr std::string_view ManyFollow = " settings follow";
-constexpr std::string_view OneFollows = " setting follows";
 
 // Whether today's limits may refuse the text as it came. They are judged again, with their
 // words, by ReadSharedText: this only spares a text that passes them a reading of its own.
@@ -55,22 +52,18 @@ void HoldToCount(const SettingsLines& lines, PresetValues& read) {
 
 }  // namespace
 
-std::string SettingsCountLine(std::size_t count) {
-    return std::string(CountStart) + std::to_string(count) + std::string(count == 1 ? OneFollows : ManyFollow);
-}
-
 std::optional<std::size_t> SettingsCountIn(std::string_view line) {
     const std::size_t start = line.find_first_not_of(" \t");
     const std::size_t end = line.find_last_not_of(" \t\r");
     if (start == std::string_view::npos) return std::nullopt;
     line = line.substr(start, end + 1 - start);
-    if (!line.starts_with(CountStart)) return std::nullopt;
-    line.remove_prefix(CountStart.size());
+    if (!line.starts_with(SettingsCountStart)) return std::nullopt;
+    line.remove_prefix(SettingsCountStart.size());
     std::size_t count = 0;
     const auto [after, error] = std::from_chars(line.data(), line.data() + line.size(), count);
     if (error != std::errc() || after == line.data()) return std::nullopt;
     const std::string_view rest(after, static_cast<std::size_t>(line.data() + line.size() - after));
-    if (rest != (count == 1 ? OneFollows : ManyFollow)) return std::nullopt;
+    if (rest != (count == 1 ? SettingsCountOne : SettingsCountMany)) return std::nullopt;
     return count;
 }
 

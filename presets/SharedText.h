@@ -11,11 +11,7 @@
 
 #include "presets/Presets.h"
 
-// The header line after "# made by ...": "# 12 settings follow", "# 1 setting follows". It is
-// a comment to every reader that does not look for it, older checkers' included.
-std::string SettingsCountLine(std::size_t count);
-
-// The count that `line` gives when it is such a line, blanks around it aside; a line cut off
+// The count that `line` gives, as SettingsCountLine writes it, when it is such a line, blanks around it aside; a line cut off
 // in its middle gives none.
 std::optional<std::size_t> SettingsCountIn(std::string_view line);
 
