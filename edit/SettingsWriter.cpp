@@ -79,7 +79,10 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
                            PathText(path) + " is a link to " + PathText(target) + ", which does not exist: put the settings file there, "
                                                               "or remove the link");
         }
-        settings = seen.traits();
+        // A file yet to be made is the folder owner's, where a run as root makes it in a player's folder.
+        std::error_code error;
+        settings = seen.kind() == FileKind::Missing ? NewFileTraits(std::filesystem::absolute(target, error).parent_path())
+                                                    : seen.traits();
     }
     const WriterTurn turn(target, wait, settings);
     if (!turn.locked()) return Refused(outcome, WriteStatus::NotWritten, turn.problem(), turn.obstacle());
@@ -169,7 +172,7 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
         if (!backup.replaced) return Refused(outcome, WriteStatus::NotWritten, backup.problem, backup.obstacle);
         outcome.done.push_back("kept the version before as " + PathText(Backup(target)));
     }
-    const ReplaceResult replaced = ReplaceFileContents(target, edited.text, file.traits);
+    const ReplaceResult replaced = ReplaceFileContents(target, edited.text, file.exists ? file.traits : settings);
     outcome.retries += replaced.retries;
     if (!replaced.replaced) return Refused(outcome, WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
     // Said only once it is so: a refused write made nothing.

@@ -130,7 +130,8 @@ std::string CopyToNewFile(const fs::path& from, const fs::path& to) {
     // Read as the writer reads: a pipe or a device planted under the release file's name is refused, not waited on.
     const FileRead release = ReadWholeFile(from, LargestSettingsFile);
     if (!release.exists || !release.problem.empty()) return "cannot read " + PathText(from);
-    switch (CreateNewFile(to, release.bytes)) {
+    // Made by a run as root in a player's folder, it is the player's.
+    switch (CreateNewFile(to, release.bytes, NewFileTraits(AbsolutePath(to).parent_path()))) {
         case NewFile::Made: return {};
         case NewFile::NotMade:
             return "cannot create " + PathText(to) + " (it may exist already, or the folder is write-protected)";

@@ -270,6 +270,40 @@ TEST(CheckerProgram, ReadsFilesNamedInNoUtf8AndShowsTheirOddBytes) {
     EXPECT_EQ(std::string::npos, game.output.find("does not exist")) << game.output;
 }
 
+// A run as root in a player's folder leaves the settings file it makes the player's: the
+// first-run copy and a file made by a change alike, and the writers' lock with it.
+TEST(CheckerProgram, ARunAsRootMakesThePlayersFilesThePlayers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run as root";
+    constexpr unsigned Player = 65534;
+    const struct {
+        std::vector<std::string> arguments;
+        const char* made;
+    } cases[] = {
+        {{}, "PickupSize = 1.5\n"},                             // the first-run copy
+        {{"--set", "PickupSize=2"}, "PickupSize = 2\n"},        // made by the writer from the release's file
+    };
+    for (const auto& c : cases) {
+        TempFolder game;
+        game.write("game.exe", SupportedGame(110));
+        game.write("Glimmerward-defaults.ini", "PickupSize = 1.5\n");
+        ASSERT_EQ(0, ::chown(game.path().c_str(), Player, Player));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back(game.path().string());
+        const CheckerRun run = RunChecker(arguments);
+        EXPECT_EQ(0, run.status) << run.output;
+        const std::filesystem::path settings = game.path() / "Glimmerward.ini";
+        std::ifstream in(settings, std::ios::binary);
+        EXPECT_EQ(c.made, std::string(std::istreambuf_iterator<char>(in), {})) << run.output;
+        for (const std::filesystem::path& made : {settings, game.path() / "Glimmerward.ini.lock"}) {
+            struct stat status {};
+            if (made.filename() == "Glimmerward.ini.lock" && c.arguments.empty()) continue;  // no change, no lock
+            ASSERT_EQ(0, ::stat(made.c_str(), &status)) << made;
+            EXPECT_EQ(Player, status.st_uid) << made;
+            EXPECT_EQ(Player, status.st_gid) << made;
+        }
+    }
+}
+
 TEST(CheckerProgram, AFolderWithoutTheGameGetsAWarningAndNoFirstRunCopy) {
     TempFolder unpacked;  // where the zip was unpacked, say
     unpacked.write("Glimmerward-defaults.ini", ReleaseFile());
