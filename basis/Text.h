@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,3 +18,7 @@ std::string ChannelText(const std::array<std::uint8_t, 4>& channels);
 
 // "line 7", or "line 7 (piece 2)" for a later piece of a line over 255 bytes.
 std::string LineAndPiece(std::uint64_t line, std::uint32_t piece);
+
+// The length in bytes of the UTF-8 character that `text` starts with; 0 when it starts with
+// none (a byte of another encoding, a sequence cut short, an overlong form, a surrogate).
+std::size_t Utf8CharacterLength(std::string_view text);

@@ -33,9 +33,11 @@ std::string PresetNameProblem(std::string_view name) {
                std::to_string(LongestPresetName);
     }
     if (const auto wrong = std::find_if_not(name.begin(), name.end(), Allowed); wrong != name.end()) {
+        // A letter of another alphabet is named as the player typed it; only a byte of no text as a byte.
+        const std::string_view rest = name.substr(static_cast<std::size_t>(wrong - name.begin()));
         const auto byte = static_cast<unsigned char>(*wrong);
-        const std::string shown = byte >= 0x20 && byte < 0x7F ? "\"" + std::string(1, *wrong) + "\""
-                                                              : "the byte 0x" + HexByte(byte);
+        const std::size_t letter = byte >= 0x20 && byte != 0x7F ? Utf8CharacterLength(rest) : 0;
+        const std::string shown = letter ? "\"" + std::string(rest.substr(0, letter)) + "\"" : "the byte 0x" + HexByte(byte);
         return "a preset's name may not hold " + shown + ": " + std::string(NameAdvice);
     }
     if (name.back() == '.' || name.back() == ' ') {

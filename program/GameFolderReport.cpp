@@ -37,7 +37,8 @@ bool DescribeBuilds(const std::filesystem::path& folder, Report& report) {
 }
 
 void MakeFirstRunCopy(const std::filesystem::path& folder, bool hasGame, Report& report) {
-    if (!hasGame || !SearchSettingsFile(folder).found.empty()) return;
+    const SettingsSearch search = SearchSettingsFile(folder);
+    if (!hasGame || !search.found.empty()) return;
     const std::filesystem::path release = FindReleaseSettingsFile(folder);
     if (release.empty()) return;
     const std::filesystem::path target = release.parent_path() / PathFromText(SettingsFileName);
@@ -48,8 +49,10 @@ void MakeFirstRunCopy(const std::filesystem::path& folder, bool hasGame, Report&
                                             PathText(target) + " yourself"});
         return;
     }
+    // Where the folder's path does not reach the plug-in whole, the copy is no file it reads.
     report.remarks.push_back({false, "no Glimmerward.ini yet: copied " + PathText(release) + " to " + PathText(target) +
-                                         ", the file the plug-in reads; edit that one"});
+                                         (search.narrow.held ? ", the file the plug-in reads; edit that one"
+                                                             : ", which the plug-in does not read in this folder (see above)")});
 }
 
 std::filesystem::path DescribeSearch(const std::filesystem::path& folder, Report& report) {

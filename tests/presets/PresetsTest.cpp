@@ -163,7 +163,9 @@ TEST(PresetNames, AreRefusedWithWordsBeforeAnythingIsWritten) {
         {"C:look", "a preset's name may not hold \":\""},
         {"a*b?", "a preset's name may not hold \"*\""},
         {"\"quoted\"", "a preset's name may not hold \"\"\""},
-        {"caf\xC3\xA9", "a preset's name may not hold the byte 0xC3"},
+        {"caf\xC3\xA9", "a preset's name may not hold \"\xC3\xA9\""},
+        {"\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C", "a preset's name may not hold \"\xD0\x9D\""},  // Cyrillic, as typed
+        {"caf\xE9", "a preset's name may not hold the byte 0xE9"},                           // no UTF-8
         {"tab\there", "a preset's name may not hold the byte 0x09"},
         {"ends.", "a preset's name may not end in a dot or a space"},
         {"ends ", "a preset's name may not end in a dot or a space"},
