@@ -50,14 +50,18 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return text;
 }
 
-std::wstring WideFromUtf8(std::string_view text) {
+// `text` of the code page `codePage` in UTF-16.
+std::wstring WideFrom(UINT codePage, std::string_view text) {
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
-    const int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    const int wide = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
     std::wstring converted(static_cast<std::size_t>(wide > 0 ? wide : 0), L'\0');
-    if (wide > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, converted.data(), wide);
+    if (wide > 0) MultiByteToWideChar(codePage, 0, text.data(), size, converted.data(), wide);
     return converted;
 }
+
+std::wstring WideFromUtf8(std::string_view text) { return WideFrom(CP_UTF8, text); }
+std::wstring FromAnsi(std::string_view narrow) { return WideFrom(CP_ACP, narrow); }
 
 // `wide` through the ANSI code page as the narrow calls convert it: best-fit look-alikes
 // where the code page has them, else its default character.
@@ -68,15 +72,6 @@ std::string ToAnsi(std::wstring_view wide) {
     std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
     if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), size, narrow.data(), bytes, nullptr, nullptr);
     return narrow;
-}
-
-std::wstring FromAnsi(std::string_view narrow) {
-    if (narrow.empty()) return {};
-    const int size = static_cast<int>(narrow.size());
-    const int wide = MultiByteToWideChar(CP_ACP, 0, narrow.data(), size, nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(wide > 0 ? wide : 0), L'\0');
-    if (wide > 0) MultiByteToWideChar(CP_ACP, 0, narrow.data(), size, converted.data(), wide);
-    return converted;
 }
 
 }  // namespace
