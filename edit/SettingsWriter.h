@@ -10,6 +10,7 @@
 
 #include "basis/ExitStatus.h"
 #include "edit/FileReplace.h"
+#include "edit/SettingsHistory.h"
 #include "src/settings/PickupSettings.h"
 
 // One setting's new value as the player gave it: a float as a decimal number, a colour entry
@@ -30,6 +31,10 @@ struct SettingsWrite {
     // `resets`: a setting that has it already keeps its text, any other gets the value's text
     // (SettingValueText) in its winning line, or a line at the end.
     std::optional<PickupValues> values = std::nullopt;
+    // A whole version's bytes, written as they are in place of the file (a kept version going
+    // back); nothing else of the write is taken with it.
+    std::optional<std::string> text = std::nullopt;
+    ChangeOrigin origin = {};  // what the history records as the change's source
 };
 
 // Each outcome is the exit status the command line ends with for it.
@@ -52,10 +57,15 @@ enum class FileSeen {
 
 struct WriteOutcome {
     WriteStatus status = WriteStatus::Written;
-    std::vector<std::string> done;      // what was done, in order, for the player
-    // What the new version written changed: the file made, each "set KEY = VALUE"; empty when
-    // nothing was written.
-    std::vector<std::string> changed;
+    bool written = false;  // a new version was written; false also where there was nothing to change
+    bool made = false;     // the file was made from the defaults given
+    std::filesystem::path backup;  // where the version before was kept as the backup; empty for none
+    // Each setting whose value the new version changed, before and after.
+    std::vector<SettingDelta> changes;
+    // Whether the version replaced (and the new one) went into the history, or why not. Kept
+    // where nothing was written.
+    HistoryState history = HistoryState::Kept;
+    std::filesystem::path historyFolder;  // where the history is (or would be) kept
     std::vector<std::string> problems;  // why nothing was written
     WriteObstacle obstacle = WriteObstacle::None;  // what kept a NotWritten file from being written
     std::string version;                // the file's version afterwards (as it was, when not written); empty for none

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "basis/Text.h"
+#include "page/ChangeWords.h"
 
 using nlohmann::json;
 
@@ -55,7 +56,7 @@ struct Outcome {
 
 Outcome OutcomeOf(const WriteOutcome& outcome) {
     switch (outcome.status) {
-        case WriteStatus::Written: return outcome.changed.empty() ? Outcome{"unchanged", 200} : Outcome{"written", 200};
+        case WriteStatus::Written: return outcome.written ? Outcome{"written", 200} : Outcome{"unchanged", 200};
         case WriteStatus::NotExpectedVersion: return {"stale", 409};
         case WriteStatus::BadInput: return {"bad-input", 422};
         case WriteStatus::NotWritten: return {"not-written", 500};
@@ -65,6 +66,14 @@ Outcome OutcomeOf(const WriteOutcome& outcome) {
 }
 
 }  // namespace
+
+json PageChanges(const std::vector<SettingDelta>& changes) {
+    json list = json::array();
+    for (const SettingDelta& change : changes) {
+        list.push_back({{"key", PickupSettings[change.setting].key}, {"before", change.before}, {"after", change.after}});
+    }
+    return list;
+}
 
 json PageTexts(const std::vector<std::string>& texts) {
     json list = json::array();
@@ -77,6 +86,7 @@ SettingsWrite WriteAgainst(std::string expect) {
     // The writer takes an empty version for any; the page means that it saw no file.
     write.expectNoFile = expect.empty();
     write.expect = std::move(expect);
+    write.origin.source = ChangeSource::Page;
     return write;
 }
 
@@ -120,13 +130,16 @@ ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome) {
     const Outcome result = OutcomeOf(outcome);
     ChangeAnswer answer{result.status,
                         {{"outcome", result.name},
-                         {"done", PageTexts(outcome.changed)},
+                         {"changes", PageChanges(outcome.changes)},
+                         {"made", outcome.made},
+                         {"history", outcome.written ? HistoryNotKeptText(outcome.history, outcome.historyFolder) : ""},
                          {"problems", PageTexts(outcome.problems)},
                          {"advice", WriteAdvice(outcome.status, outcome.obstacle)},
                          {"state", PageState(file, outcome)}},
                         {}};
-    if (!outcome.changed.empty()) {
-        for (const std::string& change : outcome.changed) answer.printed.push_back("changed: " + change);
+    if (outcome.written) {
+        if (outcome.made) answer.printed.push_back("changed: made " + PathText(file.path) + " from " + PathText(file.defaults));
+        for (const SettingDelta& change : outcome.changes) answer.printed.push_back("changed: set " + SettingAfterText(change));
         answer.printed.push_back("written: " + outcome.version);
     }
     return answer;

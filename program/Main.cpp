@@ -24,6 +24,7 @@
 #include "edit/FileReplace.h"
 #include "edit/SettingsWriter.h"
 #include "files/FileSystem.h"
+#include "page/ChangeWords.h"
 #include "page/PageServer.h"
 #include "page/PageState.h"
 #include "presets/PresetName.h"
@@ -240,11 +241,14 @@ ExitStatus Change(const std::filesystem::path& path, const std::filesystem::path
                   const std::string& note = {}) {
     // Parallel command lines each wait their turn, so that every one of their changes lands.
     const WriteOutcome outcome = WriteSettings(path, defaults, write, TurnWait::WaitForTurn);
-    for (const std::string& done : outcome.done) Say(done + "\n");
     for (const std::string& problem : outcome.problems) Complain(problem);
     if (outcome.status != WriteStatus::Written) {
         Complain("nothing was changed");
         return ExitStatusOf(outcome.status);
+    }
+    for (const std::string& line : ChangeLines(outcome, path, defaults)) Say(line + "\n");
+    if (outcome.written && outcome.history != HistoryState::Kept) {
+        Say("note: " + HistoryNotKeptText(outcome.history, outcome.historyFolder) + "\n");
     }
     if (!note.empty()) Say(note + "\n");
     Say("\n");
@@ -385,7 +389,8 @@ int main(int argc, char** argv) {
         // Listing, saving and sharing end here; applying and importing go on as a change.
         auto preset = RunPresetCommand(options.preset, subject->path, subject->gameFolder);
         if (const ExitStatus* status = std::get_if<ExitStatus>(&preset)) return StatusCode(*status);
-        options.write.values = std::get<PickupValues>(preset);
+        options.write.values = std::get<PresetChange>(preset).values;
+        options.write.origin = std::get<PresetChange>(preset).origin;
     }
 
     auto looked = LookAt(*subject, options.write, options.changing());

@@ -88,7 +88,7 @@ ExitStatus ListPresetNames(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
+std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
                                                         bool gameFolder) {
     const std::filesystem::path settings = SettingsFileOf(subject, gameFolder);
     switch (command.action) {
@@ -122,7 +122,7 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             const PresetValues read = ReadPreset(settings, command.name);
             if (!read.values) return Refused(read, "nothing was changed");
             WriteText(stdout, "applying preset \"" + read.name + "\"\n");
-            return *read.values;
+            return PresetChange{*read.values, {ChangeSource::Preset, read.name}};
         }
         case PresetAction::Import: {
             std::string problem;
@@ -136,7 +136,7 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             }
             if (!repaired.empty()) WriteText(stdout, repaired + "\n");
             WriteText(stdout, "applying the shared settings\n");
-            return *read.values;
+            return PresetChange{*read.values, {ChangeSource::Import, {}}};
         }
         case PresetAction::None: break;
     }

@@ -44,9 +44,11 @@ std::optional<std::string> Bytes(const fs::path& path) {
 // Everything the player reads of one change.
 std::string Words(const WriteOutcome& outcome) {
     std::string words;
-    for (const auto* list : {&outcome.done, &outcome.problems}) {
-        for (const std::string& line : *list) words += line + "\n";
+    if (!outcome.backup.empty()) words += "kept the version before as " + outcome.backup.string() + "\n";
+    for (const SettingDelta& change : outcome.changes) {
+        words += "set " + std::string(PickupSettings[change.setting].key) + " = " + change.after + "\n";
     }
+    for (const std::string& line : outcome.problems) words += line + "\n";
     return words;
 }
 

@@ -33,12 +33,16 @@ std::string Bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The names in the folder besides the settings file, its backup and the writers' lock.
+// The names in the folder besides the settings file, its backup, the writers' lock and the
+// history.
 std::vector<std::string> Others(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name != "Glimmerward.ini" && name != "Glimmerward.ini.bak" && name != "Glimmerward.ini.lock") names.push_back(name);
+        if (name != "Glimmerward.ini" && name != "Glimmerward.ini.bak" && name != "Glimmerward.ini.lock" &&
+            name != "Glimmerward-history") {
+            names.push_back(name);
+        }
     }
     return names;
 }
@@ -80,7 +84,7 @@ TEST(WriteSettings, GivenEveryValueChangesOnlyTheTextsOfTheSettingsWhoseBitsDiff
     // The same values again: nothing to change, and no new version.
     const WriteOutcome again = WriteSettings(path, {}, write);
     EXPECT_EQ(WriteStatus::Written, again.status);
-    EXPECT_TRUE(again.changed.empty());
+    EXPECT_FALSE(again.written);
     EXPECT_EQ(outcome.version, again.version);
 }
 
@@ -135,12 +139,13 @@ TEST(WriteSettings, MakesAMissingFileFromTheDefaultsOrRefuses) {
     // A refused change makes no file, and says it made none.
     const WriteOutcome refused = WriteSettings(path, defaults, {{{"Volume", "3"}}, {}, {}});
     EXPECT_EQ(WriteStatus::BadInput, refused.status);
-    EXPECT_EQ(std::vector<std::string>{}, refused.done);
+    EXPECT_FALSE(refused.written);
     EXPECT_FALSE(fs::exists(path));
 
     const WriteOutcome made = WriteSettings(path, defaults, {{{"PickupSize", "3"}}, {}, {}});
     ASSERT_EQ(WriteStatus::Written, made.status);
-    EXPECT_EQ((std::vector<std::string>{"made " + path + " from " + defaults, "set PickupSize = 3"}), made.done);
+    EXPECT_TRUE(made.made);
+    EXPECT_EQ((std::vector<SettingDelta>{{*FindPickupSetting("PickupSize"), "1.2", "3"}}), made.changes);
     EXPECT_EQ("; defaults\nPickupSize = 3\n", Bytes(path));
     EXPECT_FALSE(fs::exists(path + ".bak"));  // there was nothing before
     EXPECT_EQ("; defaults\nPickupSize = 1.2\n", Bytes(defaults));
@@ -184,7 +189,7 @@ TEST(WriteSettings, HandsOnTheFileAsItLeftItAndMakesNoneOverOneMadeMeanwhile) {
         EXPECT_EQ(Bytes(path), outcome.bytes);
         EXPECT_EQ(SettingsVersion(outcome.bytes), outcome.version);
         if (c.status == WriteStatus::Written) {
-            EXPECT_EQ(outcome.changed.empty(), before == outcome.bytes);
+            EXPECT_EQ(!outcome.written, before == outcome.bytes);
         } else {
             EXPECT_EQ(before, outcome.bytes);
         }

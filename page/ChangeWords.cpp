@@ -1,0 +1,64 @@
+#include "page/ChangeWords.h"
+
+#include "files/FileSystem.h"
+#include "src/settings/PickupSettings.h"
+
+std::string SettingAfterText(const SettingDelta& delta) {
+    return std::string(PickupSettings[delta.setting].key) + " = " + delta.after;
+}
+
+std::vector<std::string> ChangeLines(const WriteOutcome& outcome, const std::filesystem::path& path,
+                                     const std::filesystem::path& defaults) {
+    if (!outcome.written) return {"nothing to change in " + PathText(path)};
+    std::vector<std::string> lines;
+    if (!outcome.backup.empty()) lines.push_back("kept the version before as " + PathText(outcome.backup));
+    if (outcome.made) lines.push_back("made " + PathText(path) + " from " + PathText(defaults));
+    for (const SettingDelta& delta : outcome.changes) lines.push_back("set " + SettingAfterText(delta));
+    if (outcome.changes.empty() && !outcome.made) {
+        lines.push_back("wrote " + PathText(path) + " anew; no setting's value changed");
+    }
+    return lines;
+}
+
+std::string HistoryNotKeptText(HistoryState state, const std::filesystem::path& folder) {
+    const std::string name = PathText(folder);
+    const std::string notKept = ", so the versions before this change are not kept in the history";
+    switch (state) {
+        case HistoryState::Kept: return {};
+        case HistoryState::FolderIsLink:
+            return name + " is a link, which the checker never follows" + notKept + ": delete the link, and the next change starts a history there";
+        case HistoryState::NotAFolder:
+            return name + " is no folder" + notKept + ": rename or delete it, and the next change starts a history there";
+        case HistoryState::NotOwners:
+            return name + " belongs to another user" + notKept + ": delete it, and the next change starts a history there";
+        case HistoryState::NotWritable:
+            return "the history folder " + name + " may not be written to" + notKept +
+                   ": check that you may write to it (a game in Program Files needs the checker started as administrator)";
+        case HistoryState::DiskFull: return "the disk is full" + notKept + ": make room, and the next change is kept again";
+        case HistoryState::Failed: break;
+    }
+    return "the history in " + name + " could not be written" + notKept;
+}
+
+std::string SourceText(const ChangeOrigin& origin) {
+    switch (origin.source) {
+        case ChangeSource::Page: return "page";
+        case ChangeSource::CommandLine: return "command line";
+        case ChangeSource::Preset: return "preset \"" + origin.preset + "\"";
+        case ChangeSource::Import: return "import";
+        case ChangeSource::Restore: return "restore";
+        case ChangeSource::Key: return "key";
+        case ChangeSource::Outside: return "changed outside the tools";
+    }
+    return "changed outside the tools";
+}
+
+std::string DeltasText(const std::vector<SettingDelta>& changes) {
+    if (changes.empty()) return "no setting changed";
+    std::string text;
+    for (const SettingDelta& delta : changes) {
+        if (!text.empty()) text += ", ";
+        text += std::string(PickupSettings[delta.setting].key) + " " + delta.before + " -> " + delta.after;
+    }
+    return text;
+}

@@ -1,0 +1,28 @@
+// The player's words for what a change through the writer did, and for its history: made here
+// from the writer's data, for the command line and the page alike.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "edit/SettingsHistory.h"
+#include "edit/SettingsWriter.h"
+
+// "PickupSize = 2.5"; a colour entry with its five fields.
+std::string SettingAfterText(const SettingDelta& delta);
+
+// What a written change did, one line each: the backup kept, the file made, each setting set.
+// "nothing to change in PATH" where nothing was written.
+std::vector<std::string> ChangeLines(const WriteOutcome& outcome, const std::filesystem::path& path,
+                                     const std::filesystem::path& defaults);
+
+// Why the history of changes was not kept, and what to do; empty where it was.
+// `folder` is the history folder.
+std::string HistoryNotKeptText(HistoryState state, const std::filesystem::path& folder);
+
+// "page", "command line", "preset \"Night\"", "changed outside the tools"...
+std::string SourceText(const ChangeOrigin& origin);
+
+// "PickupSize 2 -> 3, ColorEntry5 ... -> ..." for a listing; "no setting changed" where none did.
+std::string DeltasText(const std::vector<SettingDelta>& changes);
