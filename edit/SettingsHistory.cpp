@@ -158,11 +158,11 @@ std::optional<std::int64_t> TimeOfText(const std::string& text) {
 }  // namespace
 
 std::string JournalLine(const HistoryEntry& entry) {
-    json changes = json::array();
+    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
     for (const SettingDelta& delta : entry.changes) {
         changes.push_back({{"key", PickupSettings[delta.setting].key}, {"before", delta.before}, {"after", delta.after}});
     }
-    json line = {{"time", UtcTimeText(entry.time)},
+    nlohmann::ordered_json line = {{"time", UtcTimeText(entry.time)},
                  {"source", NameOf(entry.origin.source)},
                  {"before", entry.before},
                  {"after", entry.after},
@@ -172,7 +172,7 @@ std::string JournalLine(const HistoryEntry& entry) {
                  {"changes", std::move(changes)}};
     if (entry.origin.source == ChangeSource::Preset) line["preset"] = entry.origin.preset;
     // Plain ASCII: a journal opened in any editor on any code page reads the same.
-    return line.dump(-1, ' ', true, json::error_handler_t::replace);
+    return line.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::optional<HistoryEntry> ParseJournalLine(std::string_view text) {
@@ -216,11 +216,21 @@ std::optional<HistoryEntry> ParseJournalLine(std::string_view text) {
     return entry;
 }
 
-fs::path HistoryFolderOf(const fs::path& target) { return target.parent_path() / PathFromText(HistoryFolderName); }
+fs::path HistoryFolderOf(const fs::path& target) {
+    std::error_code error;
+    return fs::absolute(target, error).parent_path() / PathFromText(HistoryFolderName);
+}
 
-KeptVersion FindKeptVersion(const fs::path& target, std::string_view version) {
+fs::path SettingsTarget(const fs::path& path) {
+    std::string circle;
+    const fs::path target = LinkTarget(path, circle);
+    return target.empty() ? path : target;
+}
+
+KeptVersion FindKeptVersion(const fs::path& path, std::string_view version) {
     KeptVersion found;
     if (!IsVersionText(version, 1)) return found;
+    const fs::path target = SettingsTarget(path);
     const fs::path folder = HistoryFolderOf(target);
     bool exists = false;
     if (JudgeFolder(folder, exists) != HistoryState::Kept || !exists) return found;
@@ -251,8 +261,9 @@ KeptVersion FindKeptVersion(const fs::path& target, std::string_view version) {
     return found;
 }
 
-HistoryListing ListHistory(const fs::path& target, const std::string& current) {
+HistoryListing ListHistory(const fs::path& path, const std::string& current) {
     HistoryListing listing;
+    const fs::path target = SettingsTarget(path);
     const fs::path folder = HistoryFolderOf(target);
     listing.state = JudgeFolder(folder, listing.exists);
     if (!listing.exists || listing.state != HistoryState::Kept) return listing;

@@ -93,6 +93,10 @@ enum class HistoryState {
 // The history folder of the settings file `target` (its links followed already).
 std::filesystem::path HistoryFolderOf(const std::filesystem::path& target);
 
+// The file that the settings file `path` is, once its links are followed: its history lies
+// beside that one.
+std::filesystem::path SettingsTarget(const std::filesystem::path& path);
+
 // A kept version's state.
 enum class KeptState {
     Kept,     // its bytes are there, whole
@@ -109,9 +113,9 @@ struct HistoryListing {
     std::size_t tornLines = 0;                 // lines that were no entry, skipped
 };
 
-// The history of `target`, read without writing anything; `current` is the settings file's
-// version now (empty where there is none).
-HistoryListing ListHistory(const std::filesystem::path& target, const std::string& current);
+// The history of the settings file `path`, read without writing anything; `current` is the
+// file's version now (empty where there is none).
+HistoryListing ListHistory(const std::filesystem::path& path, const std::string& current);
 
 enum class VersionLookup { Found, Unknown, Damaged };
 struct KeptVersion {
@@ -119,8 +123,9 @@ struct KeptVersion {
     std::string bytes;
 };
 
-// The bytes kept of `version` (a full version or its first digits), checked against it.
-KeptVersion FindKeptVersion(const std::filesystem::path& target, std::string_view version);
+// The bytes kept of `version` (a full version or its first digits) in the history of the
+// settings file `path`, checked against it.
+KeptVersion FindKeptVersion(const std::filesystem::path& path, std::string_view version);
 
 // One change's record in the history, made in two steps around the replacement of the file:
 // `keep` before it, so that no version is ever only in the file being replaced, and `journal`

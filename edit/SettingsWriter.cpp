@@ -218,8 +218,23 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
     std::optional<Current> current = ReadUnderTurn(path, target, defaults, write, outcome);
     if (!current) return outcome;
     const FileRead& file = current->file;
+    SettingsWrite restore;
+    if (!write.restore.empty()) {
+        KeptVersion kept = FindKeptVersion(target, write.restore);
+        if (kept.lookup == VersionLookup::Unknown) {
+            return Refused(outcome, WriteStatus::BadInput,
+                           "no version " + write.restore + " is kept in the history of " + PathText(path) +
+                               ": --history lists the versions kept");
+        }
+        if (kept.lookup == VersionLookup::Damaged) {
+            return Refused(outcome, WriteStatus::BadInput,
+                           "the kept version " + write.restore + " is damaged (its bytes no longer give that version), "
+                           "so it is not written back: choose another one from --history");
+        }
+        restore.text = std::move(kept.bytes);
+    }
     const PickupReading before = ReadPickupSettings(TextSource(current->start));
-    Plan plan = PlanChange(current->start, before, write);
+    Plan plan = PlanChange(current->start, before, write.restore.empty() ? write : restore);
     if (!plan.problems.empty()) {
         outcome.status = WriteStatus::BadInput;
         outcome.problems = std::move(plan.problems);
@@ -251,4 +266,18 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
     outcome.seen = FileSeen::Read;
     outcome.bytes = std::move(plan.text);
     return outcome;
+}
+
+HistoryState KeepOutsideChange(const std::filesystem::path& path) {
+    const std::filesystem::path target = SettingsTarget(path);
+    if (!PathExists(HistoryFolderOf(target))) return HistoryState::Kept;
+    const PathLook seen = LookAtPath(target);
+    if (seen.kind != FileKind::File) return HistoryState::Kept;
+    const WriterTurn turn(target, TurnWait::AnswerAtOnce, seen.traits);
+    if (!turn.locked()) return HistoryState::Kept;
+    const FileRead file = ReadWholeFile(target, LargestSettingsFile);
+    if (!file.exists || !file.problem.empty()) return HistoryState::Kept;
+    std::error_code error;
+    HistoryRecord history(std::filesystem::absolute(target, error), file.traits);
+    return history.noteOutside(file.bytes, HistoryClock::now());
 }

@@ -34,6 +34,9 @@ struct SettingsWrite {
     // A whole version's bytes, written as they are in place of the file (a kept version going
     // back); nothing else of the write is taken with it.
     std::optional<std::string> text = std::nullopt;
+    // A version kept in the history (all its digits, or enough of the first to tell it), whose
+    // bytes are written as `text` is; looked up under the turn.
+    std::string restore = {};
     ChangeOrigin origin = {};  // what the history records as the change's source
 };
 
@@ -84,3 +87,8 @@ struct WriteOutcome {
 // writer of the same file that is busy is waited for (up to 10 seconds) or answered at once.
 WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
                            TurnWait wait = TurnWait::WaitForTurn);
+
+// Keeps a change that another program made to the settings file at `path` where its history
+// ends with another version: for the page, which sees the file change while it runs. Waits for
+// no other writer (the next look tries again), and starts no history where there is none.
+HistoryState KeepOutsideChange(const std::filesystem::path& path);

@@ -20,24 +20,29 @@ std::vector<std::string> ChangeLines(const WriteOutcome& outcome, const std::fil
     return lines;
 }
 
-std::string HistoryNotKeptText(HistoryState state, const std::filesystem::path& folder) {
+std::string HistoryProblemText(HistoryState state, const std::filesystem::path& folder, const std::string& consequence) {
     const std::string name = PathText(folder);
-    const std::string notKept = ", so the versions before this change are not kept in the history";
+    const std::string so = ", so " + consequence;
     switch (state) {
         case HistoryState::Kept: return {};
         case HistoryState::FolderIsLink:
-            return name + " is a link, which the checker never follows" + notKept + ": delete the link, and the next change starts a history there";
+            return name + " is a link, which the checker never follows" + so +
+                   ": delete the link, and the next change starts a history there";
         case HistoryState::NotAFolder:
-            return name + " is no folder" + notKept + ": rename or delete it, and the next change starts a history there";
+            return name + " is no folder" + so + ": rename or delete it, and the next change starts a history there";
         case HistoryState::NotOwners:
-            return name + " belongs to another user" + notKept + ": delete it, and the next change starts a history there";
+            return name + " belongs to another user" + so + ": delete it, and the next change starts a history there";
         case HistoryState::NotWritable:
-            return "the history folder " + name + " may not be written to" + notKept +
+            return "the history folder " + name + " may not be written to" + so +
                    ": check that you may write to it (a game in Program Files needs the checker started as administrator)";
-        case HistoryState::DiskFull: return "the disk is full" + notKept + ": make room, and the next change is kept again";
+        case HistoryState::DiskFull: return "the disk is full" + so + ": make room, and the next change is kept again";
         case HistoryState::Failed: break;
     }
-    return "the history in " + name + " could not be written" + notKept;
+    return "the history in " + name + " could not be written" + so;
+}
+
+std::string HistoryNotKeptText(HistoryState state, const std::filesystem::path& folder) {
+    return HistoryProblemText(state, folder, "the version before this change is not kept in the history (the change itself was made)");
 }
 
 std::string SourceText(const ChangeOrigin& origin) {

@@ -17,8 +17,11 @@ std::string SettingAfterText(const SettingDelta& delta);
 std::vector<std::string> ChangeLines(const WriteOutcome& outcome, const std::filesystem::path& path,
                                      const std::filesystem::path& defaults);
 
-// Why the history of changes was not kept, and what to do; empty where it was.
-// `folder` is the history folder.
+// Why the history folder `folder` cannot be used, that therefore `consequence`, and what to do;
+// empty where it can.
+std::string HistoryProblemText(HistoryState state, const std::filesystem::path& folder, const std::string& consequence);
+
+// The same for a change that was made while its history could not be kept.
 std::string HistoryNotKeptText(HistoryState state, const std::filesystem::path& folder);
 
 // "page", "command line", "preset \"Night\"", "changed outside the tools"...

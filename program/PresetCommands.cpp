@@ -12,16 +12,14 @@
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
 
-namespace {
-
-// The settings file whose presets these are: the one the plug-in reads, or where the first-run
-// copy would put it when there is none yet.
 std::filesystem::path SettingsFileOf(const std::filesystem::path& subject, bool gameFolder) {
     if (!gameFolder) return subject;
     Report unused;
     const FileToChange file = SettingsFileToChange(subject, DescribeBuilds(subject, unused));
     return file.path.empty() ? SearchSettingsFile(subject).chosen : file.path;
 }
+
+namespace {
 
 ExitStatus Refuse(const std::vector<std::string>& problems, const char* ending) {
     for (const std::string& problem : problems) WriteText(stderr, "glimmerward-check: " + problem + "\n");
