@@ -226,6 +226,13 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
 
 PathLook LookAtPath(const fs::path& path) {
     PathLook look;
+    // A device's name (NUL, CON, COM1...) in any folder names the device: the full path says so.
+    wchar_t full[16];
+    const DWORD length = GetFullPathNameW(path.c_str(), 16, full, nullptr);
+    if (length >= 4 && length < 16 && std::wstring_view(full, 4) == L"\\\\.\\") {
+        look.kind = FileKind::NotAFile;
+        return look;
+    }
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();

@@ -59,8 +59,7 @@ TEST(SettingsHistory, EachKindOfChangeAddsOneLineOfItsChangesAndKeepsTheVersionI
     const std::string first = SettingsVersion(Start);
     struct Case {
         const char* name;
-        SettingsWrite write;
-        ChangeOrigin origin;
+        SettingsWrite write;  // its origin is what the journal records
         std::vector<SettingDelta> changes;
     };
     SettingsWrite set = Sets({{"PickupSize", "2"}});
@@ -80,12 +79,11 @@ TEST(SettingsHistory, EachKindOfChangeAddsOneLineOfItsChangesAndKeepsTheVersionI
     const std::string turnSpeedDefault = SettingValueText(Setting("TurnSpeed"), DefaultPickupReading().values);
     const std::string color5Default = SettingValueText(FloatSettingCount + 5, DefaultPickupReading().values);
     const Case cases[] = {
-        {"--set", set, {}, {{Setting("PickupSize"), "1.2", "2"}}},
-        {"a reset on the page", reset, {ChangeSource::Page, ""}, {{Setting("TurnSpeed"), "0.5", turnSpeedDefault}}},
-        {"a preset applied", preset, {ChangeSource::Preset, "Night look"},
-         {{Setting("PickupSize"), "2", "3"}, {FloatSettingCount + 5, color5Default, "1 2 3 4 1"}}},
-        {"an import", import, {ChangeSource::Import, ""}, {{Setting("TextAlpha"), "255", "128"}}},
-        {"going back to the first version", restore, {ChangeSource::Restore, ""},
+        {"--set", set, {{Setting("PickupSize"), "1.2", "2"}}},
+        {"a reset on the page", reset, {{Setting("TurnSpeed"), "0.5", turnSpeedDefault}}},
+        {"a preset applied", preset, {{Setting("PickupSize"), "2", "3"}, {FloatSettingCount + 5, color5Default, "1 2 3 4 1"}}},
+        {"an import", import, {{Setting("TextAlpha"), "255", "128"}}},
+        {"going back to the first version", restore,
          {{Setting("PickupSize"), "3", "1.2"},
           {Setting("TurnSpeed"), turnSpeedDefault, "0.5"},
           {Setting("TextAlpha"), "128", "255"},
@@ -102,7 +100,7 @@ TEST(SettingsHistory, EachKindOfChangeAddsOneLineOfItsChangesAndKeepsTheVersionI
         const HistoryListing listing = Listed(path);
         ASSERT_EQ(++lines, listing.entries.size());
         const HistoryEntry& newest = listing.entries.front();
-        EXPECT_EQ(c.origin, newest.origin);
+        EXPECT_EQ(c.write.origin, newest.origin);
         EXPECT_EQ(c.changes, newest.changes);
         EXPECT_EQ(SettingsVersion(before), newest.before);
         EXPECT_EQ(outcome.version, newest.after);
@@ -164,7 +162,9 @@ TEST(SettingsHistory, TheBoundsHoldAndNoVersionANamedLineNeedsGoes) {
         }
         const HistoryListing listing = Listed(path);
         EXPECT_LE(listing.entries.size(), HistoryBounds.changes);
-        if (!padding) EXPECT_EQ(HistoryBounds.changes, listing.entries.size());
+        if (!padding) {
+            EXPECT_EQ(HistoryBounds.changes, listing.entries.size());
+        }
         std::uint64_t bytes = 0;
         std::set<std::string> files;
         for (const auto& entry : fs::directory_iterator(History(path))) {
