@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
             const FileRead now = ReadWholeFile(path, LargestSettingsFile);
             if (outcome.status != WriteStatus::Written || SettingsVersion(now.bytes) != outcome.version) {
                 std::fprintf(stderr, "change %d: not written (status %d)%s\n", j, static_cast<int>(outcome.status),
-                             outcome.problems.empty() ? "" : (": " + outcome.problems.front()).c_str());
+                             outcome.problems.empty() ? "" : (": " + outcome.problems.front().detail).c_str());
                 failed = true;
                 break;
             }

@@ -10,17 +10,15 @@
 
 namespace {
 
-// Whether the plug-in would read `bytes` as text at all; the reason when not.
+// Whether the plug-in would read `bytes` as text at all; the problem when not.
 // The checker warns about exactly the files refused here: both judge by the one rule.
-std::string NotText(const std::string& bytes) {
+std::optional<WriteProblem> NotText(const std::string& bytes, WriteProblemKind kind) {
     switch (JudgeText(bytes)) {
-        case TextVerdict::Utf16:
-            return "it is saved as UTF-16 (\"Unicode\"), of which the plug-in reads nothing: save it as ANSI or "
-                   "UTF-8 without BOM first";
-        case TextVerdict::Binary: return "it is no text file";
+        case TextVerdict::Utf16: return WriteProblem{.kind = kind, .utf16 = true};
+        case TextVerdict::Binary: return WriteProblem{.kind = kind};
         case TextVerdict::Text: break;
     }
-    return {};
+    return std::nullopt;
 }
 
 // The text that `value` stands as in the file for setting `index`, or why it cannot.
@@ -43,7 +41,7 @@ std::string DefaultText(std::size_t index) {
     return ColorValueText({setting.defaultChannels, setting.defaultValue});
 }
 
-WriteOutcome Refused(WriteOutcome outcome, WriteStatus status, std::string problem,
+WriteOutcome Refused(WriteOutcome outcome, WriteStatus status, WriteProblem problem,
                      WriteObstacle obstacle = WriteObstacle::None) {
     outcome.status = status;
     outcome.problems.push_back(std::move(problem));
@@ -84,42 +82,40 @@ std::optional<Current> ReadUnderTurn(const std::filesystem::path& path, const st
     // A caller that saw no file hears first that there is something now.
     if (write.expectNoFile && (file.exists || file.folder || file.notAFile)) {
         outcome = Refused(std::move(outcome), WriteStatus::NotExpectedVersion,
-                          file.exists && file.problem.empty() ? PathText(path) + " exists now, though there was none before"
-                                                              : file.problem);
+                          file.exists && file.problem.empty() ? WriteProblem{.kind = WriteProblemKind::ExistsNow}
+                                                              : WriteProblem{.detail = file.problem});
         return std::nullopt;
     }
-    const auto refuse = [&outcome](WriteStatus status, std::string problem, WriteObstacle obstacle = WriteObstacle::None) {
+    const auto refuse = [&outcome](WriteStatus status, WriteProblem problem, WriteObstacle obstacle = WriteObstacle::None) {
         outcome = Refused(std::move(outcome), status, std::move(problem), obstacle);
         return std::nullopt;
     };
-    if (file.folder || file.notAFile || file.tooLarge) return refuse(WriteStatus::BadInput, file.problem);
-    if (!file.problem.empty()) return refuse(WriteStatus::NotWritten, file.problem, WriteObstacle::InUse);
+    if (file.folder || file.notAFile || file.tooLarge) return refuse(WriteStatus::BadInput, {.detail = file.problem});
+    if (!file.problem.empty()) return refuse(WriteStatus::NotWritten, {.detail = file.problem}, WriteObstacle::InUse);
     if (!file.exists) {
         if (target != path) {
-            return refuse(WriteStatus::NoFile, PathText(path) + " is a link to " + PathText(target) +
-                                                   ", which does not exist: put the settings file there, or remove the link");
+            return refuse(WriteStatus::NoFile, {.kind = WriteProblemKind::LinkToMissing, .other = target});
         }
-        if (defaults.empty()) return refuse(WriteStatus::NoFile, "there is no settings file " + PathText(path));
+        if (defaults.empty()) return refuse(WriteStatus::NoFile, {.kind = WriteProblemKind::NoSettingsFile});
         if (!write.expect.empty()) {
-            return refuse(WriteStatus::NotExpectedVersion, PathText(path) + " does not exist, so it is no version");
+            return refuse(WriteStatus::NotExpectedVersion, {.kind = WriteProblemKind::NoVersion, .expected = write.expect});
         }
         if (!write.text) {
             FileRead start = ReadWholeFile(defaults, LargestSettingsFile);
             if (!start.exists || !start.problem.empty()) {
-                return refuse(WriteStatus::NoFile, "no settings file yet, and " + PathText(defaults) + " cannot be read");
+                return refuse(WriteStatus::NoFile, {.kind = WriteProblemKind::DefaultsUnreadable, .other = defaults});
             }
             current.start = std::move(start.bytes);
         }
     } else {
         current.start = file.bytes;
     }
-    if (const std::string notText = NotText(current.start); !notText.empty()) {
-        return refuse(WriteStatus::BadInput, PathText(path) + " is not changed: " + notText);
+    if (std::optional<WriteProblem> notText = NotText(current.start, WriteProblemKind::NotText)) {
+        return refuse(WriteStatus::BadInput, std::move(*notText));
     }
     if (!write.expect.empty() && write.expect != outcome.version) {
-        return refuse(WriteStatus::NotExpectedVersion, PathText(path) + " is no longer version " + write.expect + " but " +
-                                                           outcome.version +
-                                                           ": it changed meanwhile. Check it again and give its new version");
+        return refuse(WriteStatus::NotExpectedVersion,
+                      {.kind = WriteProblemKind::StaleVersion, .expected = write.expect, .found = outcome.version});
     }
     return current;
 }
@@ -127,15 +123,15 @@ std::optional<Current> ReadUnderTurn(const std::filesystem::path& path, const st
 // The new version's text: the changes the write asks for, made in `start`. Pure.
 struct Plan {
     std::string text;
-    std::vector<std::string> problems;  // the write's own faults: nothing is written
-    std::string editProblem;            // the edit could not be made exactly
+    std::vector<WriteProblem> problems;  // the write's own faults: nothing is written
+    std::string editProblem;             // the edit could not be made exactly
 };
 
 Plan PlanChange(const std::string& start, const PickupReading& current, const SettingsWrite& write) {
     Plan plan;
     if (write.text) {
-        if (const std::string notText = NotText(*write.text); !notText.empty()) {
-            plan.problems.push_back("the version to write is not taken: " + notText);
+        if (std::optional<WriteProblem> notText = NotText(*write.text, WriteProblemKind::VersionNotText)) {
+            plan.problems.push_back(std::move(*notText));
         }
         plan.text = *write.text;
         return plan;
@@ -149,12 +145,12 @@ Plan PlanChange(const std::string& start, const PickupReading& current, const Se
     for (const SettingSet& set : write.sets) {
         const auto index = FindPickupSetting(set.key);
         if (!index) {
-            plan.problems.push_back("unknown key \"" + set.key + "\"");
+            plan.problems.push_back({.kind = WriteProblemKind::UnknownKey, .key = set.key});
             continue;
         }
         std::string text;
         if (const std::string problem = ValueTextFor(*index, set.value, current.values, text); !problem.empty()) {
-            plan.problems.push_back(set.key + ": " + problem);
+            plan.problems.push_back({.kind = WriteProblemKind::BadValue, .key = set.key, .detail = problem});
             continue;
         }
         changes.push_back({*index, text});
@@ -162,7 +158,7 @@ Plan PlanChange(const std::string& start, const PickupReading& current, const Se
     for (const std::string& key : write.resets) {
         const auto index = FindPickupSetting(key);
         if (!index) {
-            plan.problems.push_back("unknown key \"" + key + "\"");
+            plan.problems.push_back({.kind = WriteProblemKind::UnknownKey, .key = key});
         } else if (current.origins[*index].line != 0) {
             changes.push_back({*index, DefaultText(*index)});  // a setting without a line has its default already
         }
@@ -183,7 +179,8 @@ bool KeepOldVersion(const std::filesystem::path& target, const FileRead& file, c
         const ReplaceResult backup = ReplaceFileContents(Backup(target), file.bytes, file.traits);
         outcome.retries += backup.retries;
         if (!backup.replaced) {
-            outcome = Refused(std::move(outcome), WriteStatus::NotWritten, backup.problem, backup.obstacle);
+            outcome = Refused(std::move(outcome), WriteStatus::NotWritten,
+                              {.kind = WriteProblemKind::NotReplaced, .detail = backup.problem}, backup.obstacle);
             return false;
         }
     }
@@ -198,20 +195,24 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
     WriteOutcome outcome;
     std::string circle;
     const std::filesystem::path target = LinkTarget(path, circle);  // a link is written where it leads, and stays a link
-    if (target.empty()) return Refused(outcome, WriteStatus::BadInput, circle);
+    if (target.empty()) return Refused(outcome, WriteStatus::BadInput, {.detail = circle});
     std::error_code error;
     // A folder, a device or a pipe is refused before anything is made beside it; the file is
     // only looked at here, and opened once, under the turn.
     const PathLook seen = LookAtPath(target);
     if (seen.kind == FileKind::Folder || seen.kind == FileKind::NotAFile) {
         const FileRead judged = ReadWholeFile(target, LargestSettingsFile);  // the words for it
-        return Refused(outcome, write.expectNoFile ? WriteStatus::NotExpectedVersion : WriteStatus::BadInput, judged.problem);
+        return Refused(outcome, write.expectNoFile ? WriteStatus::NotExpectedVersion : WriteStatus::BadInput,
+                       {.detail = judged.problem});
     }
     // A file yet to be made is the folder owner's, where a run as root makes it in a player's
     // folder; the lock is the settings file's owner's.
     const FileTraits newFile = NewFileTraits(std::filesystem::absolute(target, error).parent_path());
     const WriterTurn turn(target, wait, seen.kind == FileKind::File ? seen.traits : newFile);
-    if (!turn.locked()) return Refused(outcome, WriteStatus::NotWritten, turn.problem(), turn.obstacle());
+    if (!turn.locked()) {
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NoTurn, .detail = turn.problem()},
+                       turn.obstacle());
+    }
     RemoveDeadTemporaries(target);
     RemoveDeadTemporaries(Backup(target));  // a run stopped while it replaced the backup
 
@@ -221,15 +222,11 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
     SettingsWrite restore;
     if (!write.restore.empty()) {
         KeptVersion kept = FindKeptVersion(target, write.restore);
-        if (kept.lookup == VersionLookup::Unknown) {
+        if (kept.lookup != VersionLookup::Found) {
             return Refused(outcome, WriteStatus::BadInput,
-                           "no version " + write.restore + " is kept in the history of " + PathText(path) +
-                               ": --history lists the versions kept");
-        }
-        if (kept.lookup == VersionLookup::Damaged) {
-            return Refused(outcome, WriteStatus::BadInput,
-                           "the kept version " + write.restore + " is damaged (its bytes no longer give that version), "
-                           "so it is not written back: choose another one from --history");
+                           {.kind = kept.lookup == VersionLookup::Damaged ? WriteProblemKind::VersionDamaged
+                                                                          : WriteProblemKind::VersionNotKept,
+                            .expected = write.restore});
         }
         restore.text = std::move(kept.bytes);
     }
@@ -240,11 +237,13 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
         outcome.problems = std::move(plan.problems);
         return outcome;
     }
-    if (!plan.editProblem.empty()) return Refused(outcome, WriteStatus::NotWritten, plan.editProblem, WriteObstacle::Other);
+    if (!plan.editProblem.empty()) {
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::EditNotExact, .detail = plan.editProblem},
+                       WriteObstacle::Other);
+    }
     if (file.exists && plan.text == file.bytes) return outcome;  // nothing to change
     if (IsReadOnly(target)) {
-        return Refused(outcome, WriteStatus::NotWritten,
-                       PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again", WriteObstacle::ReadOnly);
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::ReadOnly}, WriteObstacle::ReadOnly);
     }
 
     const FileTraits& traits = file.exists ? file.traits : newFile;
@@ -253,7 +252,10 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
     if (!KeepOldVersion(target, file, plan.text, history, outcome)) return outcome;
     const ReplaceResult replaced = ReplaceFileContents(target, plan.text, traits);
     outcome.retries += replaced.retries;
-    if (!replaced.replaced) return Refused(outcome, WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
+    if (!replaced.replaced) {
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NotReplaced, .detail = replaced.problem},
+                       replaced.obstacle);
+    }
     // Said only once it is so: a refused write made nothing.
     outcome.written = true;
     outcome.made = !file.exists;

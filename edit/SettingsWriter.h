@@ -51,6 +51,37 @@ enum class WriteStatus {
 
 constexpr ExitStatus ExitStatusOf(WriteStatus status) { return static_cast<ExitStatus>(status); }
 
+// Why a write was refused, as data: the tools' edges make the words.
+enum class WriteProblemKind {
+    FileProblem,         // the file is no settings file to read, or cannot be read: `detail` says which
+    ExistsNow,           // the caller saw no file, and there is one now
+    LinkToMissing,       // the settings file is a link to `other`, which does not exist
+    NoSettingsFile,      // there is none, and no defaults to make one from
+    NoVersion,           // a version was expected, and there is no file
+    DefaultsUnreadable,  // there is none, and the defaults `other` cannot be read
+    NotText,             // the file is saved as UTF-16 (`utf16`) or is no text at all
+    VersionNotText,      // the version to write back is no text the plug-in reads
+    StaleVersion,        // the file is no longer `expected` but `found`
+    UnknownKey,          // `key` is no setting
+    BadValue,            // `key`'s value is not taken: `detail` says why
+    EditNotExact,        // the edit would not read back exactly: `detail` says why
+    ReadOnly,            // the file is marked read-only
+    NoTurn,              // another writer, or a lock file not ours, stood in the way: `detail`
+    NotReplaced,         // the backup or the file could not be replaced: `detail`
+    VersionNotKept,      // `expected` is kept nowhere in the history
+    VersionDamaged,      // the kept `expected` no longer gives that version
+};
+
+struct WriteProblem {
+    WriteProblemKind kind = WriteProblemKind::FileProblem;
+    std::string key;                // UnknownKey, BadValue
+    std::string expected, found;    // versions
+    std::filesystem::path other;    // the link's target, the defaults
+    bool utf16 = false;             // NotText, VersionNotText
+    std::string detail;             // what a lower step said of it, for the player
+    bool operator==(const WriteProblem&) const = default;
+};
+
 // How far the writer saw the settings file.
 enum class FileSeen {
     NotRead,  // it refused before reading the file whole
@@ -69,7 +100,7 @@ struct WriteOutcome {
     // where nothing was written.
     HistoryState history = HistoryState::Kept;
     std::filesystem::path historyFolder;  // where the history is (or would be) kept
-    std::vector<std::string> problems;  // why nothing was written
+    std::vector<WriteProblem> problems;  // why nothing was written
     WriteObstacle obstacle = WriteObstacle::None;  // what kept a NotWritten file from being written
     std::string version;                // the file's version afterwards (as it was, when not written); empty for none
     int retries = 0;                    // how often a replacement step was tried again

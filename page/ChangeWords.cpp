@@ -20,6 +20,54 @@ std::vector<std::string> ChangeLines(const WriteOutcome& outcome, const std::fil
     return lines;
 }
 
+namespace {
+
+std::string NotTextReason(const WriteProblem& problem) {
+    return problem.utf16 ? "it is saved as UTF-16 (\"Unicode\"), of which the plug-in reads nothing: save it as ANSI or "
+                           "UTF-8 without BOM first"
+                         : "it is no text file";
+}
+
+}  // namespace
+
+std::string WriteProblemText(const WriteProblem& problem, const std::filesystem::path& path) {
+    const std::string file = PathText(path);
+    switch (problem.kind) {
+        case WriteProblemKind::FileProblem:
+        case WriteProblemKind::EditNotExact:
+        case WriteProblemKind::NoTurn:
+        case WriteProblemKind::NotReplaced: return problem.detail;
+        case WriteProblemKind::ExistsNow: return file + " exists now, though there was none before";
+        case WriteProblemKind::LinkToMissing:
+            return file + " is a link to " + PathText(problem.other) +
+                   ", which does not exist: put the settings file there, or remove the link";
+        case WriteProblemKind::NoSettingsFile: return "there is no settings file " + file;
+        case WriteProblemKind::NoVersion: return file + " does not exist, so it is no version";
+        case WriteProblemKind::DefaultsUnreadable: return "no settings file yet, and " + PathText(problem.other) + " cannot be read";
+        case WriteProblemKind::NotText: return file + " is not changed: " + NotTextReason(problem);
+        case WriteProblemKind::VersionNotText: return "the version to write back is not taken: " + NotTextReason(problem);
+        case WriteProblemKind::StaleVersion:
+            return file + " is no longer version " + problem.expected + " but " + problem.found +
+                   ": it changed meanwhile. Check it again and give its new version";
+        case WriteProblemKind::UnknownKey: return "unknown key \"" + problem.key + "\"";
+        case WriteProblemKind::BadValue: return problem.key + ": " + problem.detail;
+        case WriteProblemKind::ReadOnly: return file + " is read-only: clear \"Read-only\" in its Properties and try again";
+        case WriteProblemKind::VersionNotKept:
+            return "no version " + problem.expected + " is kept in the history of " + file + ": --history lists the versions kept";
+        case WriteProblemKind::VersionDamaged:
+            return "the kept version " + problem.expected +
+                   " is damaged (its bytes no longer give that version), so it is not written back: choose another one "
+                   "from --history";
+    }
+    return problem.detail;
+}
+
+std::vector<std::string> WriteProblemLines(const std::vector<WriteProblem>& problems, const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    for (const WriteProblem& problem : problems) lines.push_back(WriteProblemText(problem, path));
+    return lines;
+}
+
 std::string HistoryProblemText(HistoryState state, const std::filesystem::path& folder, const std::string& consequence) {
     const std::string name = PathText(folder);
     const std::string so = ", so " + consequence;

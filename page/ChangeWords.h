@@ -17,6 +17,10 @@ std::string SettingAfterText(const SettingDelta& delta);
 std::vector<std::string> ChangeLines(const WriteOutcome& outcome, const std::filesystem::path& path,
                                      const std::filesystem::path& defaults);
 
+// Why the writer refused a change of the settings file `path`, in the player's words.
+std::string WriteProblemText(const WriteProblem& problem, const std::filesystem::path& path);
+std::vector<std::string> WriteProblemLines(const std::vector<WriteProblem>& problems, const std::filesystem::path& path);
+
 // Why the history folder `folder` cannot be used, that therefore `consequence`, and what to do;
 // empty where it can.
 std::string HistoryProblemText(HistoryState state, const std::filesystem::path& folder, const std::string& consequence);

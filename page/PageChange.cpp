@@ -120,12 +120,14 @@ ChangeAnswer MakeChange(const PageFile& file, const SettingsWrite& write) {
     return ChangeAnswerOf(file, WriteSettings(file.path, file.defaults, write, TurnWait::AnswerAtOnce));
 }
 
-ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome) {
+ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems) {
     if (outcome.status == WriteStatus::NotExpectedVersion) {
-        // The writer's words name versions for the command line; the page shows the file anew.
-        outcome.problems = {"the settings file was changed outside this page (by hand or by another program) since "
-                            "the page showed it. The page now shows the file as it is: make the change again if you "
-                            "still want it"};
+        // The command line's words name versions; the page shows the file anew.
+        problems = {"the settings file was changed outside this page (by hand or by another program) since "
+                    "the page showed it. The page now shows the file as it is: make the change again if you "
+                    "still want it"};
+    } else if (problems.empty()) {
+        problems = WriteProblemLines(outcome.problems, file.path);
     }
     const Outcome result = OutcomeOf(outcome);
     ChangeAnswer answer{result.status,
@@ -133,7 +135,7 @@ ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome) {
                          {"changes", PageChanges(outcome.changes)},
                          {"made", outcome.made},
                          {"history", outcome.written ? HistoryNotKeptText(outcome.history, outcome.historyFolder) : ""},
-                         {"problems", PageTexts(outcome.problems)},
+                         {"problems", PageTexts(problems)},
                          {"advice", WriteAdvice(outcome.status, outcome.obstacle)},
                          {"state", PageState(file, outcome)}},
                         {}};

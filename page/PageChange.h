@@ -35,8 +35,8 @@ struct ChangeAnswer {
 ChangeAnswer MakeChange(const PageFile& file, const SettingsWrite& write);
 
 // The answer to a change that the writer made or refused, or that was refused before it (with
-// the state read anew).
-ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome);
+// the state read anew, and its `problems` in words).
+ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems = {});
 
 // What the player can do about a file not written, in the writer's words; empty when nothing.
 std::string WriteAdvice(WriteStatus status, WriteObstacle obstacle);

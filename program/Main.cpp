@@ -265,7 +265,7 @@ ExitStatus Change(const std::filesystem::path& path, const std::filesystem::path
                   const std::string& note = {}) {
     // Parallel command lines each wait their turn, so that every one of their changes lands.
     const WriteOutcome outcome = WriteSettings(path, defaults, write, TurnWait::WaitForTurn);
-    for (const std::string& problem : outcome.problems) Complain(problem);
+    for (const std::string& problem : WriteProblemLines(outcome.problems, path)) Complain(problem);
     if (outcome.status != WriteStatus::Written) {
         Complain("nothing was changed");
         return ExitStatusOf(outcome.status);

@@ -48,7 +48,10 @@ std::string Words(const WriteOutcome& outcome) {
     for (const SettingDelta& change : outcome.changes) {
         words += "set " + std::string(PickupSettings[change.setting].key) + " = " + change.after + "\n";
     }
-    for (const std::string& line : outcome.problems) words += line + "\n";
+    // The words of a refusal are the edges'; below them, what a lower step said, and the kind.
+    for (const WriteProblem& problem : outcome.problems) {
+        words += problem.kind == WriteProblemKind::ReadOnly ? "read-only\n" : problem.detail + "\n";
+    }
     return words;
 }
 
@@ -132,7 +135,7 @@ TEST(WriteSettings, HoldsAgainstWhatOtherProgramsPutInItsWay) {
              for (const char* end : {"", ".bak", ".lock"}) EXPECT_EQ(Nobody, Owner(s.settings.string() + end)) << end;
          }},
         {"a file that nobody may write", [](Scene& s) { fs::permissions(s.settings, fs::perms(0444)); },
-         TurnWait::WaitForTurn, WriteStatus::NotWritten, "is read-only: clear \"Read-only\" in its Properties and try again",
+         TurnWait::WaitForTurn, WriteStatus::NotWritten, "read-only",
          0444},
         {"a lock file that is a link to a file of the player's",
          [](Scene& s) { fs::create_symlink(s.victim, s.settings.string() + ".lock"); }, TurnWait::WaitForTurn,

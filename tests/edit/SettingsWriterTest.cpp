@@ -53,7 +53,7 @@ TEST(WriteSettings, MakesOneNewVersionAndKeepsTheOneBeforeAsABackup) {
     TempFolder folder;
     const std::string path = folder.write("Glimmerward.ini", Before).string();
     const WriteOutcome outcome = WriteSettings(path, {}, {{{"PickupSize", "3"}, {"PickupColor_5", "#FF8000"}, {"TurnSpeed", "1e-3"}}, {}, {}});
-    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front();
+    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front().detail;
     const std::string after = Bytes(path);
     EXPECT_EQ("; mine\r\nPickupSize = 3\r\nPickupColor_5 = 255 128 0 4 1\r\nTurnSpeed = 0.001\r\n", after);
     EXPECT_EQ(Before, Bytes(path + ".bak"));
@@ -75,7 +75,7 @@ TEST(WriteSettings, GivenEveryValueChangesOnlyTheTextsOfTheSettingsWhoseBitsDiff
     write.values->floats[*FindPickupSetting("PickupSize")] = 2.0f;
     write.values->colors[5].value = -std::numeric_limits<float>::quiet_NaN();  // which no player's value gives
     const WriteOutcome outcome = WriteSettings(path, {}, write);
-    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front();
+    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front().detail;
     // TurnSpeed goes back to its default; TextAlpha has it already, in other words, and stays.
     EXPECT_EQ("; mine\nPickupSize = 2\nTurnSpeed = 0.0030566407\nTextAlpha = 255.0\nPickupColor_5 = 97 194 247 0 -nan\n",
               Bytes(path));
@@ -278,7 +278,7 @@ TEST(WriteSettings, WaitsForAReaderToLetGoAndRefusesAReadOnlyFile) {
     EXPECT_EQ(WriteStatus::NotWritten, refused.status);
     EXPECT_EQ(0, refused.retries);
     ASSERT_FALSE(refused.problems.empty());
-    EXPECT_NE(std::string::npos, refused.problems.front().find("read-only"));
+    EXPECT_EQ(WriteProblemKind::ReadOnly, refused.problems.front().kind);
     EXPECT_EQ(before, Bytes(path));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
