@@ -113,9 +113,11 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
             return ExitStatus::NothingWrong;
         }
         case PresetAction::Apply: {
-            // A settings file that cannot be read is told as such, not as one that cannot be written.
-            if (const PresetValues current = ReadSettingsValues(settings); current.status == WriteStatus::NoFile) {
-                return Refused(current, "nothing was changed");
+            // A settings file that cannot be read is told as such, not as one that cannot be
+            // written. Only opened here: the writer reads and parses it, once.
+            if (const ReadableFile seen(settings); seen.kind() == FileKind::Unreadable) {
+                Refuse({seen.problem()}, "nothing was changed");
+                return ExitStatus::NoSettingsFile;
             }
             const PresetValues read = ReadPreset(settings, command.name);
             if (!read.values) return Refused(read, "nothing was changed");
