@@ -74,11 +74,12 @@ enum class WriteProblemKind {
 
 struct WriteProblem {
     WriteProblemKind kind = WriteProblemKind::FileProblem;
-    std::string key;                // UnknownKey, BadValue
-    std::string expected, found;    // versions
-    std::filesystem::path other;    // the link's target, the defaults
-    bool utf16 = false;             // NotText, VersionNotText
-    std::string detail;             // what a lower step said of it, for the player
+    std::string key = {};              // UnknownKey, BadValue
+    std::string expected = {};         // versions
+    std::string found = {};
+    std::filesystem::path other = {};  // the link's target, the defaults
+    bool utf16 = false;                // NotText, VersionNotText
+    std::string detail = {};           // what a lower step said of it, for the player
     bool operator==(const WriteProblem&) const = default;
 };
 
