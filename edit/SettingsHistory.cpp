@@ -32,13 +32,6 @@ constexpr SourceName SourceNames[] = {
     {ChangeSource::Outside, "outside"},
 };
 
-std::string_view NameOf(ChangeSource source) {
-    for (const SourceName& known : SourceNames) {
-        if (known.source == source) return known.name;
-    }
-    return "outside";
-}
-
 std::optional<ChangeSource> SourceNamed(std::string_view name) {
     for (const SourceName& known : SourceNames) {
         if (known.name == name) return known.source;
@@ -111,6 +104,13 @@ std::optional<std::string> ReadKept(const fs::path& path) {
 
 }  // namespace
 
+std::string_view ChangeSourceName(ChangeSource source) {
+    for (const SourceName& known : SourceNames) {
+        if (known.source == source) return known.name;
+    }
+    return "outside";
+}
+
 std::vector<SettingDelta> SettingDeltas(const PickupValues& before, const PickupValues& after) {
     std::vector<SettingDelta> deltas;
     for (std::size_t i = 0; i < PickupSettings.size(); ++i) {
@@ -163,7 +163,7 @@ std::string JournalLine(const HistoryEntry& entry) {
         changes.push_back({{"key", PickupSettings[delta.setting].key}, {"before", delta.before}, {"after", delta.after}});
     }
     nlohmann::ordered_json line = {{"time", UtcTimeText(entry.time)},
-                 {"source", NameOf(entry.origin.source)},
+                 {"source", ChangeSourceName(entry.origin.source)},
                  {"before", entry.before},
                  {"after", entry.after},
                  {"beforeSize", entry.beforeSize},

@@ -33,6 +33,10 @@ inline constexpr HistoryLimits HistoryBounds{};
 // Where a change came from.
 enum class ChangeSource { Page, CommandLine, Preset, Import, Restore, Key, Outside };
 
+// "page", "command line", "preset", "import", "restore", "key", "outside": the name the journal
+// gives the source.
+std::string_view ChangeSourceName(ChangeSource source);
+
 struct ChangeOrigin {
     ChangeSource source = ChangeSource::CommandLine;
     std::string preset;  // the preset's name, for ChangeSource::Preset
