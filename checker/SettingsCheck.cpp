@@ -100,6 +100,7 @@ public:
     std::vector<PendingNote> run();
     // The known setting the piece sets or surely means to set; empty when none.
     std::string_view meant() const { return meant_ ? PickupSettings[*meant_].key : std::string_view(); }
+    bool toolsText() const { return toolsText_; }
 
 private:
     void add(Finding kind, std::function<std::string()> text) { notes_.push_back({kind, std::move(text)}); }
@@ -114,6 +115,7 @@ private:
     bool cutBefore_;
     std::vector<PendingNote> notes_;
     std::optional<std::size_t> meant_;
+    bool toolsText_ = false;
 };
 
 std::vector<PendingNote> PieceAnalysis::run() {
@@ -201,6 +203,14 @@ void PieceAnalysis::entry() {
         colorValue(setting);
     } else {
         floatValue(setting);
+    }
+    // Only a value the game may misbehave with is worth the comparison.
+    const bool unusual = std::any_of(notes_.begin(), notes_.end(), [](const PendingNote& note) {
+        return note.kind == Finding::NotFinite || note.kind == Finding::TooSmall;
+    });
+    if (unusual) {
+        toolsText_ = piece_.value == (setting.color ? ColorValueText({setting.channels, setting.value})
+                                                    : NumberText(setting.value, SettingKind::Float));
     }
 }
 
@@ -450,7 +460,9 @@ SettingsCheck CheckSettings(const std::function<SettingsSource()>& open) {
     SettingsCheck check;
     // First the values, read as the plug-in reads them: whether an entry is replaced by a
     // later one is known only once the whole text is read.
-    check.finals = FinalsOf(ReadPickupSettings(open()));
+    const PickupReading reading = ReadPickupSettings(open());
+    check.finals = FinalsOf(reading);
+    check.values = reading.values;
 
     // Then a verdict for every piece; the kinds that repeat too often keep their first few.
     constexpr std::size_t KindCount = FindingCount;
@@ -476,6 +488,7 @@ SettingsCheck CheckSettings(const std::function<SettingsSource()>& open) {
         for (const PendingNote& note : pending) notes.push_back({note.kind, note.text()});
         const std::string_view meant = watched.utf16() ? std::string_view() : analysis.meant();
         check.pieces.push_back({piece.line, piece.piece, Shown(piece.text), std::string(meant), std::move(notes)});
+        check.pieces.back().toolsText = analysis.toolsText();
     });
     watched.drain();
 

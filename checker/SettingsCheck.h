@@ -98,6 +98,9 @@ struct PieceVerdict {
     // Set on the last piece shown of a kind that repeats too often to show in full.
     std::uint64_t summarisedMore = 0;
     std::uint64_t summarisedLastLine = 0;
+    // An infinity, NaN or denormal given in exactly the text that the tools write for it
+    // (SettingValueText), which reads back to every bit of it: meant, where a preset holds it.
+    bool toolsText = false;
 };
 
 // One of the 59 values the plug-in writes, as it writes it, in the order of its table.
@@ -116,6 +119,7 @@ struct SettingsCheck {
     std::vector<PieceVerdict> pieces;  // in file order; repeated kinds summarised
     std::vector<Note> fileNotes;       // findings about the text as a whole
     std::vector<FinalSetting> finals;  // the 15 float settings, then the 44 colour entries
+    PickupValues values;               // the same values, as the plug-in holds them
     std::uint64_t warnings = 0;        // every warning, the summarised ones included
 };
 

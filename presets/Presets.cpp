@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -91,26 +90,8 @@ std::string TurnProblem(const WriterTurn& turn, const std::filesystem::path& fol
     }
 }
 
-// The values the plug-in reads from a text, and the entries whose value stands in exactly the
-// text a preset writes for it: infinities, NaNs and denormals there are meant, and read back
-// to every bit of the value that was saved.
-struct TextReading {
-    PickupValues values = DefaultPickupReading().values;
-    std::set<std::pair<std::uint64_t, std::uint32_t>> exact;
-};
-
-TextReading ReadText(std::string_view text) {
-    TextReading reading;
-    ReadSettingsPieces(TextSource(text), [&reading](const SettingsPiece& piece) {
-        if (piece.kind != PieceKind::Entry) return;
-        const auto index = FindPickupSetting(piece.key);
-        if (!index) return;
-        TakePickupValue(reading.values, *index, piece.value);
-        if (piece.value == SettingValueText(*index, reading.values)) reading.exact.insert({piece.line, piece.piece});
-    });
-    return reading;
-}
-
+// Infinities, NaNs and denormals in exactly the text a preset writes for them are meant, and
+// read back to every bit of the value that was saved.
 bool ExcusedWhenExact(Finding kind) { return kind == Finding::NotFinite || kind == Finding::TooSmall; }
 
 // Findings after which nothing read from a text is what its sender meant: it was saved in
@@ -122,19 +103,18 @@ struct Warning {
     std::string text;
 };
 
-// The checker's warnings on a text, each with its line, in the order its report lists them.
-std::vector<Warning> Warnings(std::string_view text, const TextReading& reading) {
+// The checker's warnings on a text it checked, each with its line, in the order its report
+// lists them.
+std::vector<Warning> Warnings(SettingsCheck check) {
     Report report;
     report.read = true;
-    report.check = CheckSettingsText(text);
+    report.check = std::move(check);
     const ReportProblems listed = Problems(report);
-    const auto& exact = reading.exact;
     std::vector<Warning> warnings;
     for (const Note* note : listed.leading) warnings.push_back({note->kind, NoteText(*note)});
     for (const PieceVerdict* piece : listed.pieces) {
-        const bool isExact = exact.contains({piece->line, piece->piece});
         for (const Note& note : piece->notes) {
-            if (!IsWarning(note.kind) || (isExact && ExcusedWhenExact(note.kind))) continue;
+            if (!IsWarning(note.kind) || (piece->toolsText && ExcusedWhenExact(note.kind))) continue;
             warnings.push_back({note.kind, LineAndPiece(piece->line, piece->piece) + ": " + piece->shown + ": " + NoteText(note)});
         }
         // A summary stands for more pieces of this one's kind: that of its first warning.
@@ -252,15 +232,17 @@ PresetValues ReadSharedText(std::string_view text) {
         return RefusedValues(WriteStatus::BadInput,
                              "there is no text: copy the whole preset, from its first comment line to its last setting");
     }
-    const TextReading reading = ReadText(text);
-    const std::vector<Warning> warnings = Warnings(text, reading);
+    // One check gives both the values and the warnings.
+    SettingsCheck check = CheckSettingsText(text);
+    const PickupValues values = check.values;
+    const std::vector<Warning> warnings = Warnings(std::move(check));
     const bool noText = std::any_of(warnings.begin(), warnings.end(), [](const Warning& w) { return MeansNoText(w.kind); });
     PresetValues read;
     for (const Warning& warning : warnings) {
         if (!noText || MeansNoText(warning.kind)) read.problems.push_back(warning.text);
     }
     if (noText) return read;
-    read.values = reading.values;
+    read.values = values;
     read.name = SharedTextName(text);
     read.status = WriteStatus::Written;
     return read;
