@@ -138,7 +138,8 @@ ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vec
                          {"problems", PageTexts(problems)},
                          {"advice", WriteAdvice(outcome.status, outcome.obstacle)},
                          {"state", PageState(file, outcome)}},
-                        {}};
+                        {},
+                        outcome.written ? outcome.version : std::string()};
     if (outcome.written) {
         if (outcome.made) answer.printed.push_back("changed: made " + PathText(file.path) + " from " + PathText(file.defaults));
         for (const SettingDelta& change : outcome.changes) answer.printed.push_back("changed: set " + SettingAfterText(change));

@@ -29,6 +29,7 @@ struct ChangeAnswer {
     int status;                        // the HTTP status
     nlohmann::json body;               // of a change: outcome, changes, made, history, problems, advice and the state after it
     std::vector<std::string> printed;  // what the console says of it: "changed: ..." and "written: VERSION"
+    std::string written;               // the version a change wrote; empty where it wrote none
 };
 
 // Makes the change in the page's file.

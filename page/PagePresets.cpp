@@ -27,7 +27,7 @@ bool TakeText(const json& body, const char* name, std::string& into) {
 
 std::string NeedsText(const char* name) { return "The request needs \"" + std::string(name) + "\" as a text."; }
 
-ChangeAnswer JsonOnly(int status, json body) { return {status, std::move(body), {}}; }
+ChangeAnswer JsonOnly(int status, json body) { return {status, std::move(body), {}, {}}; }
 
 ChangeAnswer ProblemsOnly(int status, const std::vector<std::string>& problems) {
     return JsonOnly(status, {{"problems", PageTexts(problems)}});
@@ -48,7 +48,7 @@ ChangeAnswer PresetAnswer(const PageFile& file, const PresetOutcome& outcome, co
     body["problems"] = PageTexts(outcome.problems);
     body["done"] = PageTexts(outcome.done);
     if (const std::string advice = PresetAdvice(outcome); !advice.empty()) body["advice"] = advice;
-    return {200, std::move(body), outcome.done};
+    return {200, std::move(body), outcome.done, {}};
 }
 
 ChangeAnswer ApplyValues(const PageFile& file, const PresetValues& read, const std::string& expect) {

@@ -29,6 +29,7 @@
 
 #include "page/EmbeddedFiles.h"
 #include "page/PageChange.h"
+#include "page/PageHistory.h"
 #include "page/PageKey.h"
 #include "page/PagePresets.h"
 #include "presets/Presets.h"
@@ -112,6 +113,9 @@ enum class Api {
     ShareText,
     PresetReading,  // a request about presets that reads alone, answered on the loop as the state is
     PresetWriting,  // one that writes, answered on the writer's thread as a change is
+    History,
+    HistoryCompare,
+    Restore,        // a kept version written back, on the writer's thread as a change is
 };
 
 using PresetJob = ChangeAnswer (*)(const PageFile&, const PresetRequest&);
@@ -135,6 +139,9 @@ constexpr ApiRoute ApiRoutes[] = {
     {"/api/share", http::verb::get, Api::ShareText, {}, nullptr},
     {"/api/share/preview", http::verb::post, Api::PresetReading, PresetAsk::Preview, PagePreviewShared},
     {"/api/share/apply", http::verb::post, Api::PresetWriting, PresetAsk::ApplyShared, PageApplyShared},
+    {"/api/history", http::verb::get, Api::History, {}, nullptr},
+    {"/api/history/compare", http::verb::get, Api::HistoryCompare, {}, nullptr},
+    {"/api/history/restore", http::verb::post, Api::Restore, {}, nullptr},
 };
 
 const ApiRoute* FindApiRoute(std::string_view path) {
@@ -229,6 +236,9 @@ public:
     std::string key;
     std::string port;
     std::string problem;
+    // The settings file's version as this server last saw it, on the loop alone: a poll that
+    // finds another has the history keep what was changed outside.
+    std::string lastSeen;
 
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -244,6 +254,7 @@ private:
     void acceptLater();
     bool makeRoom();
     void answerApi(const Request& request, const ApiRoute& route, const Target& target, bool keyed, const Reply& reply);
+    void answerState(const std::optional<std::string>& since, unsigned version, const Reply& reply);
     void write(std::function<ChangeAnswer()> job, unsigned version, Reply reply);
     bool ownAddress(std::string_view host, std::string_view scheme) const {
         return host == std::string(scheme) + "127.0.0.1:" + port || host == std::string(scheme) + "localhost:" + port;
@@ -477,20 +488,19 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
         reply(JsonAnswer(static_cast<http::status>(answer.status), version, answer.body));
     };
     switch (route.api) {
-        case Api::State: {
-            const std::optional<std::string> since = QueryValue(target.query, "since");
-            if (since) {
-                if (const std::string now = CurrentVersion(file.path); *since == now) {
-                    return reply(JsonAnswer(http::status::ok, version, UnchangedState(now)));
-                }
-            }
-            return reply(JsonAnswer(http::status::ok, version, PageState(file)));
-        }
+        case Api::State: return answerState(QueryValue(target.query, "since"), version, reply);
         case Api::PresetList: return reply(JsonAnswer(http::status::ok, version, PagePresetList(file)));
         case Api::ShareText: return answerNow(PageShareText(file, QueryValue(target.query, "name")));
+        case Api::History: return reply(JsonAnswer(http::status::ok, version, PageHistory(file)));
+        case Api::HistoryCompare: {
+            const std::optional<std::string> asked = QueryValue(target.query, "version");
+            if (!asked) return reply(Refusal(http::status::bad_request, version, "A comparison names the version to compare with."));
+            return answerNow(PageCompare(file, *asked));
+        }
         case Api::Change:
         case Api::PresetReading:
-        case Api::PresetWriting: break;
+        case Api::PresetWriting:
+        case Api::Restore: break;
     }
     if (!ownAddress(request[http::field::origin], "http://")) {
         return reply(Refusal(http::status::forbidden, version, "Changes are taken only from the settings page itself."));
@@ -503,10 +513,35 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
         if (!change.problem.empty()) return reply(Refusal(http::status::bad_request, version, change.problem));
         return write([this, asked = change.write] { return MakeChange(file, asked); }, version, reply);
     }
+    if (route.api == Api::Restore) {
+        const ChangeRequest restore = ParseRestore(request.body());
+        if (!restore.problem.empty()) return reply(Refusal(http::status::bad_request, version, restore.problem));
+        return write([this, asked = restore.write] { return PageRestore(file, asked); }, version, reply);
+    }
     PresetRequest asked = ParsePresetRequest(request.body(), route.ask);
     if (!asked.problem.empty()) return reply(Refusal(http::status::bad_request, version, asked.problem));
     if (route.api == Api::PresetReading) return answerNow(route.job(file, asked));
     write([this, job = route.job, asked = std::move(asked)] { return job(file, asked); }, version, reply);
+}
+
+// The state of the file, or only its version when it is still `since`. A version this server
+// has not seen yet may be a change made outside the tools (in a text editor, say): the history
+// keeps it first, on the writer's thread, where writing waits for nothing on the loop and comes
+// before the history that the page asks for once it has this answer.
+void PageSite::answerState(const std::optional<std::string>& since, unsigned version, const Reply& reply) {
+    const std::string now = CurrentVersion(file.path);
+    const auto state = [this, since](const std::string& seen) {
+        return since && *since == seen ? UnchangedState(seen) : PageState(file);
+    };
+    if (now == lastSeen || now.empty()) {
+        lastSeen = now;
+        return reply(JsonAnswer(http::status::ok, version, state(now)));
+    }
+    lastSeen = now;
+    write([this, state, now] {
+        KeepOutsideChange(file.path);
+        return ChangeAnswer{200, state(now), {}, {}};
+    }, version, reply);
 }
 
 // The writer may wait for its turn while another program holds it: it runs on its own thread,
@@ -525,6 +560,7 @@ void PageSite::write(std::function<ChangeAnswer()> job, unsigned version, Reply 
                                      "The checker could not answer that; reload the page."));
             }
             for (const std::string& line : answered->printed) say(line);
+            if (!answered->written.empty()) lastSeen = answered->written;  // the page's own change
             reply(JsonAnswer(static_cast<http::status>(answered->status), version, answered->body));
         });
     });

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -466,6 +467,140 @@ TEST_F(PageServerTest, AChangeIsWrittenIntoTheFileAndAStaleOneIsRefused) {
     EXPECT_EQ(1u, writtenLines());
 }
 
+// Every file of the history folder with its bytes, to see that a look at it writes nothing.
+std::map<std::string, std::string> FolderBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+// Two changes through the page, then the version between them damaged by hand: the history
+// lists them, a comparison names what differs, and a kept version goes back into the file
+// byte for byte as one more change, while a version not kept, or damaged, is refused.
+TEST_F(PageServerTest, ListsTheKeptChangesComparesAVersionWithNowAndWritesOneBack) {
+    const std::string first = fileVersion();
+    set("PickupSize", "2");
+    const std::string between = fileVersion();
+    set("PickupSize", "3");
+    const std::string latest = ReadFile(settings);
+    const std::filesystem::path history = game.path() / "Glimmerward-history";
+    std::filesystem::remove(history / (between + ".ini"));
+    game.write("Glimmerward-history/" + between + ".ini", "PickupSize = 9\r\n");
+
+    const std::map<std::string, std::string> kept = FolderBytes(history);
+    const json listed = send(http::verb::get, "/api/history", api()).body();
+    ASSERT_EQ(2u, listed["entries"].size()) << listed.dump();
+    const json& newest = listed["entries"][0];
+    EXPECT_EQ("page", newest["source"]);
+    EXPECT_EQ("page", newest["sourceText"]);
+    EXPECT_EQ(between, newest["before"]);
+    EXPECT_EQ(SettingsVersion(latest), newest["after"]);
+    EXPECT_EQ("current", newest["state"]);
+    EXPECT_EQ((std::vector<std::string>{"PickupSize: 2 -> 3"}), Changed(newest["changes"]));
+    EXPECT_TRUE(std::regex_match(newest["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_EQ("damaged", listed["entries"][1]["state"]);
+    EXPECT_EQ((json{{"version", first}, {"state", "kept"}}), listed["start"]);
+    EXPECT_EQ(0, listed["torn"]);
+    EXPECT_EQ("", listed["problem"]);
+
+    struct Case {
+        const char* what;
+        http::verb method;
+        std::string target;
+        json body;
+        int status;
+        json expected;  // members of the answer, each as given
+        std::string file;
+    };
+    const std::string unknown = "0123456789abcdef";
+    const Case cases[] = {
+        {"the first version compared", http::verb::get, "/api/history/compare?version=" + first, nullptr, 200,
+         {{"version", first}, {"lookup", "found"}, {"differences", {{{"key", "PickupSize"}, {"now", "3"}, {"then", "1.2"}}}}},
+         latest},
+        {"the version in use compared, by its first digits", http::verb::get,
+         "/api/history/compare?version=" + SettingsVersion(latest).substr(0, 6), nullptr, 200,
+         {{"lookup", "found"}, {"differences", json::array()}}, latest},
+        {"a damaged version compared", http::verb::get, "/api/history/compare?version=" + between, nullptr, 200,
+         {{"lookup", "damaged"}, {"differences", json::array()}}, latest},
+        {"a version never kept compared", http::verb::get, "/api/history/compare?version=" + unknown, nullptr, 200,
+         {{"lookup", "unknown"}, {"differences", json::array()}}, latest},
+        {"a version never kept written back", http::verb::post, "/api/history/restore",
+         {{"version", unknown}, {"expect", SettingsVersion(latest)}}, 422, {{"outcome", "bad-input"}, {"changes", json::array()}},
+         latest},
+        {"a damaged version written back", http::verb::post, "/api/history/restore",
+         {{"version", between}, {"expect", SettingsVersion(latest)}}, 422, {{"outcome", "bad-input"}, {"changes", json::array()}},
+         latest},
+        {"the first version written back, by its first digits", http::verb::post, "/api/history/restore",
+         {{"version", first.substr(0, 8)}, {"expect", SettingsVersion(latest)}}, 200,
+         {{"outcome", "written"}, {"changes", {{{"key", "PickupSize"}, {"before", "3"}, {"after", "1.2"}}}}}, original},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = c.method == http::verb::get ? send(c.method, c.target, api()) : post(c.target, c.body);
+        EXPECT_EQ(c.status, answer.status) << c.what << ": " << answer.response.body();
+        const json body = answer.body();
+        for (const auto& [member, value] : c.expected.items()) EXPECT_EQ(value, body[member]) << c.what << ": " << member;
+        if (c.status == 422) {
+            EXPECT_EQ(1u, body["problems"].size()) << c.what;
+        }
+        EXPECT_EQ(c.file, ReadFile(settings)) << c.what;
+        if (c.method == http::verb::get) {
+            EXPECT_EQ(kept, FolderBytes(history)) << c.what << ": a look wrote";
+        }
+    }
+    EXPECT_EQ(latest, ReadFile(settings.string() + ".bak"));
+    const std::string journal = ReadFile(history / "journal.jsonl");
+    const std::string lastLine = journal.substr(journal.rfind('\n', journal.size() - 2) + 1);
+    EXPECT_EQ("restore", json::parse(lastLine)["source"]) << journal;
+    const json after = send(http::verb::get, "/api/history", api()).body();
+    ASSERT_EQ(3u, after["entries"].size()) << after.dump();
+    EXPECT_EQ("restore", after["entries"][0]["sourceText"]);
+    EXPECT_EQ(first, after["entries"][0]["after"]);
+    EXPECT_EQ("current", after["entries"][0]["state"]);
+    EXPECT_EQ("kept", after["entries"][1]["state"]);
+    ASSERT_TRUE(said(first)) << checker->output();
+    EXPECT_EQ(3u, writtenLines()) << checker->output();
+}
+
+// The page's poll sees the file changed in an editor: with a history there, the change is kept
+// in it before the page hears of it; before any change through the tools, no history is begun.
+TEST_F(PageServerTest, ThePollKeepsAChangeMadeOutsideOnceThereIsAHistory) {
+    const std::filesystem::path history = game.path() / "Glimmerward-history";
+    const auto editOutside = [this](const std::string& from, const std::string& to) {
+        std::string text = ReadFile(settings);
+        text.replace(text.find(from), from.size(), to);
+        game.write("outside.tmp", text);
+        std::filesystem::rename(game.path() / "outside.tmp", settings);
+    };
+    const std::string seen = fileVersion();
+    editOutside("TextAlpha = 255.0", "TextAlpha = 100");
+    const json unseen = send(http::verb::get, "/api/state?since=" + seen, api()).body();
+    EXPECT_EQ(fileVersion(), unseen["version"]);
+    EXPECT_FALSE(std::filesystem::exists(history));
+
+    set("PickupSize", "2");
+    const std::string written = fileVersion();
+    editOutside("TextAlpha = 100", "TextAlpha = 50");
+    const json polled = send(http::verb::get, "/api/state?since=" + written, api()).body();
+    EXPECT_EQ(fileVersion(), polled["version"]);
+    EXPECT_FALSE(polled.contains("unchanged"));
+    const json listed = send(http::verb::get, "/api/history", api()).body();
+    ASSERT_EQ(2u, listed["entries"].size()) << listed.dump();
+    const json& outside = listed["entries"][0];
+    EXPECT_EQ("outside", outside["source"]);
+    EXPECT_EQ("changed outside the tools", outside["sourceText"]);
+    EXPECT_EQ(written, outside["before"]);
+    EXPECT_EQ(fileVersion(), outside["after"]);
+    EXPECT_EQ("current", outside["state"]);
+    EXPECT_EQ((std::vector<std::string>{"TextAlpha: 100 -> 50"}), Changed(outside["changes"]));
+    EXPECT_EQ(ReadFile(settings), ReadFile(history / (fileVersion() + ".ini")));
+    // Seen once, it is not kept again.
+    const std::string journal = ReadFile(history / "journal.jsonl");
+    EXPECT_EQ(true, send(http::verb::get, "/api/state?since=" + fileVersion(), api()).body()["unchanged"]);
+    EXPECT_EQ(journal, ReadFile(history / "journal.jsonl"));
+}
+
 TEST_F(PageServerTest, APresetIsSavedListedAndAppliedAsOneChangeOfTheFile) {
     const json none = {{"presets", json::array()}, {"clashes", json::array()}, {"unreadable", false}};
     EXPECT_EQ(none, send(http::verb::get, "/api/presets", api()).body());
@@ -761,6 +896,15 @@ TEST_F(PageServerTest, RefusesEveryRequestThatBreaksTheRulesAndChangesNothing) {
          with(change(), "Content-Type", "text/plain"), R"({"text": "PickupSize = 2.5\n"})", 415},
         {"a preset saved without a name", http::verb::post, "/api/presets/save", change(), R"({"replace": true})", 400},
         {"a preset saved by GET", http::verb::get, "/api/presets/save", api(), "", 405},
+        {"the history without the key", http::verb::get, "/api/history", {}, "", 403},
+        {"a comparison without the key", http::verb::get, "/api/history/compare?version=" + SettingsVersion(original), {}, "", 403},
+        {"a comparison that names no version", http::verb::get, "/api/history/compare", api(), "", 400},
+        {"a version written back from a foreign origin", http::verb::post, "/api/history/restore",
+         with(change(), "Origin", "http://evil.example"),
+         json{{"version", SettingsVersion(original)}, {"expect", SettingsVersion(original)}}.dump(), 403},
+        {"a version written back without one", http::verb::post, "/api/history/restore", change(),
+         json{{"expect", SettingsVersion(original)}}.dump(), 400},
+        {"a version written back by GET", http::verb::get, "/api/history/restore", api(), "", 405},
     };
     for (const Case& c : cases) {
         const Answer answer = send(c.method, c.target, c.fields, c.body);
