@@ -38,8 +38,9 @@
   // it and then call render(state); nothing else touches the page's text.
   //
   // A change is {value: text} or {reset: true}. An undo step is {entry, kind}: `entry` is what
-  // one control changed (a whole drag) or what a preset applied changed, {parts, label}, with
-  // `parts` mapping each key to its {before, after} change and `label` naming a preset's apply;
+  // one control changed (a whole drag) or what a preset applied or a going back changed,
+  // {parts, label}, with `parts` mapping each key to its {before, after} change and `label`
+  // naming the preset's apply or the going back;
   // `kind` says whether the step was done, undone or redone.
   const state = {
     file: null,             // the file's state as the server last sent it
@@ -63,6 +64,9 @@
     presetClashes: [],      // groups of them whose names differ only in case
     presetsUnreadable: false, // the presets folder is there but cannot be read
     paste: {preview: null, text: '', asked: 0},  // the paste box's text as the server read it
+    // The history panel: whether it is open, the changes kept as the server last listed them,
+    // and each comparison asked for, by its entry's id.
+    history: {open: false, listing: null, asked: 0, compares: new Map()},
   };
   const rows = new Map();   // key -> the row's controls, built once
 
@@ -79,8 +83,9 @@
     const changed = state.file && state.file.version !== file.version;
     state.file = file;
     state.settings = new Map(file.settings.map((setting) => [setting.key, setting]));
-    // What a pasted text would change depends on the file.
+    // What a pasted text would change depends on the file, and so do the history's comparisons.
     if (changed && state.paste.text) setTimeout(previewPaste, 0);
+    if (changed) setTimeout(listHistory, 0);
   }
 
   // `lines`: the first is the message, any others advice, each on a line of its own.
@@ -168,15 +173,16 @@
       (error) => answered(0, {refusal: String(error.message || error)}));
   }
 
-  // `label`: the preset applied, when the request was one.
-  function answered(status, answer, label) {
+  // `label`: the preset applied or the version gone back to, when the request was one, with
+  // `words` for its notice.
+  function answered(status, answer, label, words) {
     const sent = state.inFlight;
     state.inFlight = null;
     state.epoch++;
     const outcome = answer.outcome;
     if (label && (outcome === 'written' || outcome === 'unchanged')) {
       if (answer.state) receive(answer.state);
-      appliedWhole(label, answer.changes || [], outcome, answer.history);
+      appliedWhole(label, answer.changes || [], outcome, answer.history, words);
     } else if (outcome === 'written' || outcome === 'unchanged') {
       if (answer.state) receive(answer.state);
       if (outcome === 'written') {
@@ -196,19 +202,20 @@
       for (const step of dropped.reverse()) revertStep(step);
       if (answer.state) receive(answer.state);
       state.typing.clear();
-      notice(outcome === 'stale' ? 'warn' : 'error', refusalLines(status, answer));
+      notice(outcome === 'stale' ? 'warn' : 'error', refusalLines(status, answer, label));
     }
     render(state);
     pump();
   }
 
   // A refused change in the server's words: its problems, and its advice on a line of its own.
-  function refusalLines(status, answer) {
+  // `whole`: the request changed no field of its own (a preset, a going back).
+  function refusalLines(status, answer, whole) {
     // The server's sentences, each ended with a full stop.
     const sentence = (text) => /[.!?]$/.test(text.trim()) ? text.trim() : text.trim() + '.';
     if (answer.outcome) {
       const lines = ['Not written: ' + (answer.problems || []).map(sentence).join(' ')];
-      if (answer.outcome === 'bad-input') lines[0] += ' The field shows the value in the file again.';
+      if (answer.outcome === 'bad-input' && !whole) lines[0] += ' The field shows the value in the file again.';
       if (answer.advice) lines.push('What to do: ' + sentence(answer.advice));
       return lines;
     }
@@ -244,20 +251,21 @@
     pump();
   }
 
-  // A preset applied: one undo step for all it changed, and what it changed in the notice.
-  // `changes`: the writer's own list of each setting changed, before and after.
-  function appliedWhole(label, changes, outcome, history) {
+  // A preset applied, or a version gone back to: one undo step for all it changed, and what it
+  // changed in the notice. `changes`: the writer's own list of each setting changed, before and
+  // after; `words`: {done, same} where the notice's words are not a preset's.
+  function appliedWhole(label, changes, outcome, history, words) {
     const parts = new Map();
     for (const change of changes) parts.set(change.key, {before: {value: change.before}, after: {value: change.after}});
     if (outcome !== 'written' || parts.size === 0) {
-      notice('info', ['The settings already were those of ' + label + '; nothing was written.']);
+      notice('info', [(words ? words.same : 'The settings already were those of ' + label) + '; nothing was written.']);
       return;
     }
     state.undo.push({parts, label});
     state.redo.length = 0;
     const shown = [...parts].slice(0, 5).map(([key, part]) => key + ' = ' + part.after.value);
     const more = parts.size - shown.length;
-    notice('ok', ['Applied ' + label + ', ' + parts.size + (parts.size === 1 ? ' setting' : ' settings') + ' changed: ' +
+    notice('ok', [(words ? words.done : 'Applied ' + label) + ', ' + parts.size + (parts.size === 1 ? ' setting' : ' settings') + ' changed: ' +
       shown.join('; ') + (more ? '; and ' + more + ' more' : '') + '.', 'Undo takes it back.'].concat(history ? [history] : []));
   }
 
@@ -403,6 +411,70 @@
     });
   }
 
+  // ---- history -------------------------------------------------------------------------------
+
+  // The changes kept beside the settings file, newest first, as the server lists them; only
+  // while the panel is open.
+  async function listHistory() {
+    const history = state.history;
+    if (!history.open) return;
+    const asked = ++history.asked;
+    let listing;
+    try {
+      const {status, answer} = await api('/api/history');
+      listing = status === 200 ? answer : {entries: [], torn: 0, problem: 'glimmerward-check did not list the history (' +
+        status + (answer.refusal ? ': ' + answer.refusal.trim() : '') + ').'};
+    } catch (error) {
+      return;  // the poll says when the checker cannot be reached
+    }
+    if (asked !== history.asked) return;
+    // The comparisons were made with the file as it was.
+    state.history = {...history, listing, compares: new Map()};
+    render(state);
+  }
+
+  // An entry's id in the list, the same however many entries come after it.
+  const entryId = (entry) => entry.time + ' ' + entry.before + ' ' + entry.after;
+
+  // "12 Dec 2026, 17:30:05" in the player's own time zone.
+  const localTime = (utc) => new Date(utc).toLocaleString([], {dateStyle: 'medium', timeStyle: 'medium'});
+
+  // The version that `entry` made, in words.
+  const versionWords = (entry) => entry.start ? 'the version from before these changes' : 'the version of ' + localTime(entry.time);
+
+  // Writes the version that `entry` made back into the file, as one change that Undo takes back.
+  function goBack(entry) {
+    const what = versionWords(entry);
+    whenQuiet(() => api('/api/history/restore', {version: entry.after, expect: state.file.version}), (status, answer) => {
+      answered(status, answer, 'the going back to ' + what, {done: 'Went back to ' + what, same: 'The file already is ' + what});
+      // Refused, the version may be gone or damaged since the list was drawn.
+      if (answer.outcome !== 'written') listHistory();
+    });
+  }
+
+  // The settings that differ between the file now and the version `entry` made; asked again
+  // closes it.
+  async function compare(entry) {
+    const id = entryId(entry);
+    if (state.history.compares.has(id)) {
+      const compares = new Map(state.history.compares);
+      compares.delete(id);
+      state.history = {...state.history, compares};
+      return render(state);
+    }
+    let shown;
+    try {
+      const {status, answer} = await api('/api/history/compare?version=' + encodeURIComponent(entry.after));
+      shown = status === 200 ? answer : {lookup: 'failed', problems: (answer.problems || [answer.refusal || 'status ' + status])};
+    } catch (error) {
+      shown = {lookup: 'failed', problems: ['The page cannot reach glimmerward-check (' + (error.message || error) + ').']};
+    }
+    const compares = new Map(state.history.compares);
+    compares.set(id, shown);
+    state.history = {...state.history, compares};
+    render(state);
+  }
+
   // ---- undo and redo -------------------------------------------------------------------------
 
   function newStep(key) {
@@ -522,7 +594,7 @@
 
   // What render last drew from, so that what did not change is not drawn again (a list drawn
   // again would lose the keyboard's place, and a notice would be read out twice).
-  const drawn = {file: null, notice: null, presets: null, preview: null};
+  const drawn = {file: null, notice: null, presets: null, preview: null, history: null};
 
   function render(state) {
     if (state.file !== drawn.file) {
@@ -539,6 +611,10 @@
     if (state.paste.preview !== drawn.preview) {
       drawPaste(state.paste.preview);
       drawn.preview = state.paste.preview;
+    }
+    if (state.history !== drawn.history) {
+      drawHistory(state.history);
+      drawn.history = state.history;
     }
     if (state.notice !== drawn.notice) {
       drawNotice(state.notice);
@@ -632,6 +708,88 @@
       $('share-apply').disabled = changes.length === 0;
     }
     box.replaceChildren(...parts);
+  }
+
+  // The changes kept, newest first: when, from where, what changed and the version each made,
+  // with what can be done with that version. The keyboard's place in the list is kept.
+  function drawHistory(history) {
+    $('history-open').setAttribute('aria-expanded', String(history.open));
+    $('history-open').textContent = history.open ? 'Hide the history' : 'Show the history';
+    $('history-body').hidden = !history.open;
+    const listing = history.listing || {entries: [], torn: 0, problem: ''};
+    if (!history.open) return;
+    $('history-problem').textContent = listing.problem ? listing.problem[0].toUpperCase() + listing.problem.slice(1) + '.' : '';
+    $('history-problem').hidden = !listing.problem;
+    $('history-torn').textContent = listing.torn === 1
+      ? 'One line of the history could not be read (a crash may have cut it off), so that change is left out.'
+      : listing.torn + ' lines of the history could not be read (a crash may have cut them off), so those changes are left out.';
+    $('history-torn').hidden = !listing.torn;
+    $('no-history').hidden = !history.listing || listing.entries.length > 0 || Boolean(listing.problem);
+    const list = $('history-list');
+    const focused = document.activeElement && list.contains(document.activeElement) ? document.activeElement : null;
+    const place = focused && focused.dataset.action ? [focused.closest('li').dataset.id, focused.dataset.action] : null;
+    // The version before the oldest change can be gone back to as well.
+    const entries = listing.entries.concat(listing.start
+      ? [{start: true, time: '', before: '', after: listing.start.version, state: listing.start.state}] : []);
+    list.replaceChildren(...entries.map((entry, i) => historyItem(entry, i, history.compares.get(entryId(entry)))));
+    if (place) {
+      const item = [...list.children].find((li) => li.dataset.id === place[0]);
+      const again = item && [...item.querySelectorAll('[data-action]')].find((node) => node.dataset.action === place[1]);
+      if (again) again.focus();
+    }
+  }
+
+  // "PickupSize 2 → 3, TurnSpeed 0.01 → 0.02", the first few of many.
+  function changesText(changes) {
+    if (changes.length === 0) return 'No setting’s value changed';
+    const shown = changes.slice(0, 4).map((change) => change.key + ' ' + change.before + ' → ' + change.after);
+    const more = changes.length - shown.length;
+    return shown.join(', ') + (more ? ', and ' + more + ' more' : '');
+  }
+
+  function historyItem(entry, index, compared) {
+    const headId = 'history-entry-' + index;
+    const source = entry.sourceText || entry.source || '';
+    const version = el('span', {class: 'history-version'}, [el('span', {class: 'tiny', text: 'version '}), el('code', {text: entry.after})]);
+    const parts = entry.start
+      ? [el('p', {class: 'history-head', id: headId}, [el('span', {class: 'history-start', text: 'Before these changes'}), version])]
+      : [el('p', {class: 'history-head', id: headId}, [
+        el('time', {datetime: entry.time, text: localTime(entry.time)}),
+        el('span', {class: 'history-source', text: source.charAt(0).toUpperCase() + source.slice(1)}),
+        version]),
+      el('p', {class: 'history-changes', text: changesText(entry.changes || [])})];
+    if (entry.state === 'current') {
+      parts.push(el('p', {class: 'tiny', text: 'In use now: the settings file is this version.'}));
+    } else if (entry.state === 'damaged') {
+      parts.push(el('p', {class: 'problem', text: 'Its kept copy is damaged, so it cannot be gone back to.'}));
+    } else if (entry.state === 'gone') {
+      parts.push(el('p', {class: 'tiny', text: 'No longer kept, so it cannot be gone back to.'}));
+    } else {
+      const back = el('button', {type: 'button', 'data-action': 'back', 'aria-describedby': headId, text: 'Go back to this'});
+      back.addEventListener('click', () => goBack(entry));
+      const against = el('button', {type: 'button', 'data-action': 'compare', 'aria-describedby': headId,
+        'aria-expanded': String(Boolean(compared)), text: 'Compare with now'});
+      against.addEventListener('click', () => compare(entry));
+      parts.push(el('div', {class: 'history-actions'}, [back, against]));
+    }
+    if (compared) parts.push(el('div', {class: 'history-compare', role: 'region', 'aria-labelledby': headId}, comparison(compared)));
+    return el('li', {class: 'history-entry ' + entry.state, 'data-id': entryId(entry)}, parts);
+  }
+
+  // A comparison as the server made it: the settings that differ, now beside then.
+  function comparison(compared) {
+    if (compared.lookup === 'unknown') return [el('p', {class: 'problem', text: 'This version is no longer kept, so it cannot be compared.'})];
+    if (compared.lookup === 'damaged') return [el('p', {class: 'problem', text: 'Its kept copy is damaged, so it cannot be compared.'})];
+    if (compared.lookup !== 'found') return (compared.problems || []).map((text) => el('p', {class: 'problem', text}));
+    const differences = compared.differences || [];
+    if (differences.length === 0) return [el('p', {text: 'No setting differs: the file now has the values of this version.'})];
+    return [
+      el('p', {text: differences.length + (differences.length === 1 ? ' setting differs' : ' settings differ') +
+        ' between the file now and this version:'}),
+      el('table', {}, [
+        el('thead', {}, [el('tr', {}, [el('th', {text: 'Setting'}), el('th', {text: 'Now'}), el('th', {text: 'Then'})])]),
+        el('tbody', {}, differences.map((difference) => el('tr', {}, [
+          el('td', {text: difference.key}), el('td', {text: difference.now}), el('td', {text: difference.then})])))])];
   }
 
   function drawNotice(shown) {
@@ -850,12 +1008,22 @@
     window.addEventListener('focus', listPresets);
   }
 
+  function wireHistory() {
+    $('history-open').addEventListener('click', () => {
+      const open = !state.history.open;
+      state.history = {...state.history, open, listing: open ? state.history.listing : null, compares: new Map()};
+      render(state);
+      listHistory();
+    });
+  }
+
   async function start() {
     $('search').addEventListener('input', filter);
     $('undo').addEventListener('click', () => undoOrRedo('undo'));
     $('redo').addEventListener('click', () => undoOrRedo('redo'));
     $('problems').addEventListener('click', follow);
     wirePresets();
+    wireHistory();
     // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) as the buttons, except in a field being typed in,
     // where they keep undoing the typing.
     document.addEventListener('keydown', (event) => {

@@ -324,12 +324,12 @@ test('every control has an accessible name in chromium\'s accessibility tree', a
   }
   const names = backendIds.map((id) => byBackend.get(id)).map((node) => node && !node.ignored ? (node.name && node.name.value) || '' : null);
   // 15 floats, 44 colour entries of three controls each, a button per setting, search, undo,
-  // redo, and the presets' name, save, copy and paste buttons.
-  assert.equal(names.length, 15 + 44 * 3 + 59 + 3 + 4);
+  // redo, the presets' name, save, copy and paste buttons, and the one that shows the history.
+  assert.equal(names.length, 15 + 44 * 3 + 59 + 3 + 4 + 1);
   assert.deepEqual(names.filter((name) => !name), [], 'controls without an accessible name');
   for (const name of ['PickupSize', 'PickupColor_5 channels 0 to 2', 'PickupColor_5 channel 3', 'PickupColor_5 number',
     'Set PickupSize back to its default', 'Search settings by name', 'Undo', 'Redo',
-    'Name of the new preset', 'Save the current settings as…', 'Copy to share', 'Paste a shared preset']) {
+    'Name of the new preset', 'Save the current settings as…', 'Copy to share', 'Paste a shared preset', 'Show the history']) {
     assert.ok(names.includes(name), `a control named "${name}"`);
   }
   await cdp.detach();
@@ -607,4 +607,58 @@ test('a pasted text as a chat delivered it is repaired in one line, and one cut 
     'the shared text stops after setting 1 of 2: ask for the whole text'));
   assert.ok(await other.locator('#share-confirm').isHidden());
   assert.equal(fs.readFileSync(file, 'latin1'), before, 'written from a text cut off');
+});
+
+// ---- history ----------------------------------------------------------------------------------
+
+test('the older of two changes compared with now, gone back to as one change, and Undo takes that back', async () => {
+  const kept = path.join(game, 'Glimmerward-history');
+  const errorsBefore = page.errors.length;
+  await page.bringToFront();
+  const made = [];
+  for (const [name, value] of [['PickupSize', '4'], ['TurnSpeed', '0.02']]) {
+    await page.getByRole('spinbutton', {name, exact: true}).fill(value);
+    await page.keyboard.press('Enter');
+    made.push(await fileLine(name, value));
+  }
+  const [afterFirst, afterSecond] = made;
+  // The version the first change made, by the kept copy that holds its bytes.
+  const version = fs.readdirSync(kept).find((name) => name.endsWith('.ini') &&
+    fs.readFileSync(path.join(kept, name), 'latin1') === afterFirst).slice(0, -'.ini'.length);
+
+  await page.getByRole('button', {name: 'Show the history', exact: true}).click();
+  const items = page.locator('#history-list > li');
+  const newest = items.first();
+  await newest.filter({hasText: 'TurnSpeed 0.01 → 0.02'}).waitFor();
+  assert.match(await newest.textContent(), /In use now/);
+  assert.equal(await newest.getByRole('button', {name: 'Go back to this'}).count(), 0);
+  const older = items.nth(1);
+  assert.equal(await older.locator('code').textContent(), version);
+  assert.match(await older.textContent(), /PickupSize 3 → 4/);
+  // The edits made outside the page while it ran are there too.
+  assert.ok((await items.allTextContents()).some((text) => text.includes('Changed outside the tools')),
+    (await items.allTextContents()).join('\n'));
+
+  await older.getByRole('button', {name: 'Compare with now', exact: true}).click();
+  await older.locator('.history-compare tbody tr').first().waitFor();
+  assert.deepEqual(await older.locator('.history-compare tbody tr').evaluateAll((rows) =>
+    rows.map((row) => [...row.cells].map((cell) => cell.textContent))), [['TurnSpeed', '0.02', '0.01']]);
+  await page.locator('#history').screenshot({path: path.join(path.dirname(env('PAGE_SCREENSHOT')), 'history-panel.png')});
+
+  await sleep(300);  // the last change's "written:" line may still be on its way
+  const writesBefore = writes();
+  await older.getByRole('button', {name: 'Go back to this', exact: true}).click();
+  await fileWhere((text) => text === afterFirst, 'the version the first change made');
+  assert.equal(read(), fs.readFileSync(path.join(kept, version + '.ini'), 'latin1'));
+  await page.waitForFunction(() => /Went back to the version of .*, 1 setting changed: TurnSpeed = 0\.01/.test(
+    document.getElementById('status').textContent));
+  await newest.filter({hasText: 'Restore'}).waitFor();
+  assert.match(await newest.textContent(), /TurnSpeed 0\.02 → 0\.01/);
+  await sleep(300);
+  assert.equal(writes() - writesBefore, 1, 'going back is one write');
+
+  await page.getByRole('button', {name: 'Undo', exact: true}).click();
+  await fileWhere((text) => text === afterSecond, 'the file as it was before going back');
+  assert.equal(await page.locator('#value-TurnSpeed').inputValue(), '0.02');
+  assert.deepEqual(page.errors.slice(errorsBefore), [], 'the page met no error');
 });
