@@ -257,6 +257,11 @@
   function appliedWhole(label, changes, outcome, history, words) {
     const parts = new Map();
     for (const change of changes) parts.set(change.key, {before: {value: change.before}, after: {value: change.after}});
+    if (outcome === 'written' && parts.size === 0 && words) {
+      // A version gone back to may differ from the file in its comments or spacing alone.
+      notice('ok', [words.done + ': no setting’s value changed, only the other lines of the file.'].concat(history ? [history] : []));
+      return;
+    }
     if (outcome !== 'written' || parts.size === 0) {
       notice('info', [(words ? words.same : 'The settings already were those of ' + label) + '; nothing was written.']);
       return;
@@ -416,20 +421,20 @@
   // The changes kept beside the settings file, newest first, as the server lists them; only
   // while the panel is open.
   async function listHistory() {
-    const history = state.history;
-    if (!history.open) return;
-    const asked = ++history.asked;
+    if (!state.history.open) return;
+    const asked = ++state.history.asked;
     let listing;
     try {
       const {status, answer} = await api('/api/history');
       listing = status === 200 ? answer : {entries: [], torn: 0, problem: 'glimmerward-check did not list the history (' +
-        status + (answer.refusal ? ': ' + answer.refusal.trim() : '') + ').'};
+        status + (answer.refusal ? ': ' + answer.refusal.trim() : '') + ')'};
     } catch (error) {
       return;  // the poll says when the checker cannot be reached
     }
-    if (asked !== history.asked) return;
+    // Only the answer to the latest request counts, and only while the panel is open.
+    if (asked !== state.history.asked || !state.history.open) return;
     // The comparisons were made with the file as it was.
-    state.history = {...history, listing, compares: new Map()};
+    state.history = {...state.history, listing, compares: new Map()};
     render(state);
   }
 
