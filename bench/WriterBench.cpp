@@ -1,8 +1,11 @@
 // Prints how long one change through the settings writer takes, from the WriteSettings call
 // until the new file is in place, while the file is being read over and over: natively by a
 // thread looping on the plug-in's reader, on Windows by a second process that is the stand-in
-// host with the real plug-in loaded, looping on its hooked call. Under Wine it also prints
-// the share of changes whose replacement had to be tried again because the reader held the file.
+// host with the real plug-in loaded, looping on its hooked call. Beside it, in the same run and
+// with the same reader, its floor: the same bytes written to a new file, flushed to disk as the
+// writer flushes, and renamed over the file, a refused rename tried again at once. Changes and
+// floors take turns. For each it prints the share that had to try the replacement again because
+// the reader held the file (never natively, where a reader keeps no file from being replaced).
 //
 // Usage: writer_bench [CHANGES]
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/RepresentativeFile.h"
@@ -165,6 +169,62 @@ fs::path SettingsFolder() {
 }
 #endif
 
+// The floor of one change: `bytes` to a new file beside `path`, flushed as the writer flushes
+// (through the same call), then renamed over `path`, a refused rename tried again at once.
+struct Floor {
+    bool replaced = false;
+    int retries = 0;
+};
+
+Floor ReplaceAtFloor(const fs::path& path, const std::string& bytes, const FileTraits& like, int j) {
+    fs::path temporary = path;
+    temporary += ".floor." + std::to_string(ProcessId()) + "." + std::to_string(j);
+    Floor floor;
+    if (WriteNewFile(temporary, bytes, like).failure) return floor;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;; ++floor.retries) {
+        const SystemFailure failure = ReplacePath(temporary, path);
+        if (!failure) break;
+        if (!MayPassSoon(failure) || std::chrono::steady_clock::now() >= deadline) {
+            RemovePath(temporary);
+            return floor;
+        }
+    }
+    floor.replaced = true;
+    return floor;
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times and retries of one kind of replacement.
+struct Series {
+    std::vector<double> times;
+    int retried = 0;
+    long retries = 0;
+
+    void add(double ms, int tries) {
+        times.push_back(ms);
+        retried += tries > 0 ? 1 : 0;
+        retries += tries;
+    }
+};
+
+void PrintFigures(const Series& writer, const Series& floor) {
+    std::printf("                     writer      floor  writer/floor\n");
+    for (const auto& [name, share] : {std::pair{"median:         ", 0.5}, {"99th percentile:", 0.99}, {"slowest:        ", 1.0}}) {
+        const double w = Percentile(writer.times, share);
+        const double f = Percentile(floor.times, share);
+        std::printf("  %s %8.2f ms %8.2f ms %8.2f\n", name, w, f, w / f);
+    }
+    const auto count = static_cast<double>(writer.times.size());
+    std::printf("  replacement tried again: writer in %d of %zu changes (%.1f %%), %ld tries again in all;\n"
+                "                           floor in %d of %zu (%.1f %%), %ld tries again in all\n",
+                writer.retried, writer.times.size(), 100.0 * writer.retried / count, writer.retries, floor.retried,
+                floor.times.size(), 100.0 * floor.retried / count, floor.retries);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,14 +240,13 @@ int main(int argc, char** argv) {
     const std::string text = RepresentativeFile();
     std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     const std::string path = settings.string();
+    const FileTraits traits = OpenForReading(settings, LinkRule::Follow).traits;
 
     std::printf("settings writer, %s: %d changes of 3 values each to a %zu-byte file,\n"
-                "each timed from the WriteSettings call until the new file is in place;\n"
+                "each timed from the WriteSettings call until the new file is in place, each followed by its floor;\n"
                 "meanwhile %s\n",
                 Platform, changes, text.size(), ReaderKind);
-    std::vector<double> times;
-    int retried = 0;
-    long retries = 0;
+    Series writer, floor;
     bool failed = false;
     {
 #ifdef _WIN32
@@ -203,7 +262,7 @@ int main(int argc, char** argv) {
             const SettingsWrite write{ChangeSets(j), {}, {}};
             const auto start = std::chrono::steady_clock::now();
             const WriteOutcome outcome = WriteSettings(path, {}, write);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms = Milliseconds(start);
             // The new version must be the file now; checked outside the time measured.
             const FileRead now = ReadWholeFile(path, LargestSettingsFile);
             if (outcome.status != WriteStatus::Written || SettingsVersion(now.bytes) != outcome.version) {
@@ -212,10 +271,17 @@ int main(int argc, char** argv) {
                 failed = true;
                 break;
             }
+            const auto floorStart = std::chrono::steady_clock::now();
+            const Floor replaced = ReplaceAtFloor(settings, now.bytes, traits, j);
+            const double floorMs = Milliseconds(floorStart);
+            if (!replaced.replaced) {
+                std::fprintf(stderr, "floor %d: not replaced\n", j);
+                failed = true;
+                break;
+            }
             if (j < warmUp) continue;
-            times.push_back(ms);
-            retried += outcome.retries > 0 ? 1 : 0;
-            retries += outcome.retries;
+            writer.add(ms, outcome.retries);
+            floor.add(floorMs, replaced.retries);
         }
         std::fflush(stdout);  // before the reader's own line
         failed = !reader.Stop() || failed;
@@ -223,16 +289,6 @@ int main(int argc, char** argv) {
     for (const char* end : {"", ".bak", ".lock"}) fs::remove(path + end);
     if (fs::is_empty(folder)) fs::remove(folder);
     if (failed) return 1;
-
-    std::printf("  median:          %8.2f ms\n", Percentile(times, 0.5));
-    std::printf("  99th percentile: %8.2f ms\n", Percentile(times, 0.99));
-    std::printf("  slowest:         %8.2f ms\n", Percentile(times, 1.0));
-#ifdef _WIN32
-    std::printf("  changes whose replacement was tried again: %d of %d (%.1f %%), %ld tries again in all\n", retried,
-                changes, 100.0 * retried / changes, retries);
-#else
-    (void)retried;
-    (void)retries;
-#endif
+    PrintFigures(writer, floor);
     return 0;
 }
