@@ -179,6 +179,40 @@ SystemFailure FailureOf(DWORD error) {
     return {kind(), " (Windows error " + std::to_string(error) + ")"};
 }
 
+// What the tools judge an opened file by, asked of the handle as its basic and standard
+// information. Unlike GetFileInformationByHandle these need no volume serial number, which Wine
+// fetches from its mount manager, another process: half a millisecond each time, and tens of
+// milliseconds at times while a game reads the file in a loop.
+struct HandleFacts {
+    bool disk = false;   // a file or folder on a disk, not a device, pipe or console
+    bool known = false;  // and its facts could be read
+    DWORD attributes = 0;
+    std::uint64_t size = 0;
+};
+
+HandleFacts FactsOf(const FileHandle& file) {
+    HandleFacts facts;
+    facts.disk = GetFileType(AsHandle(file)) == FILE_TYPE_DISK;
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    facts.known = facts.disk && GetFileInformationByHandleEx(AsHandle(file), FileBasicInfo, &basic, sizeof basic) &&
+                  GetFileInformationByHandleEx(AsHandle(file), FileStandardInfo, &standard, sizeof standard);
+    if (!facts.known) return facts;
+    facts.attributes = basic.FileAttributes;
+    facts.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    return facts;
+}
+
+bool IsPlainFile(const HandleFacts& facts) {
+    return facts.known && !(facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// A file or folder opened as itself: a link or a junction is the handle's, not followed.
+FileHandle OpenAsItIs(const fs::path& path, DWORD access) {
+    return Owning(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 // Attributes that a file's new version keeps; read-only is refused before, a folder is none.
 DWORD KeptAttributes(const FileTraits& like) {
     constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -206,20 +240,20 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
         opened.kind = missing ? FileKind::Missing : FileKind::Unreadable;
         return opened;
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(AsHandle(opened.handle)) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
+    const HandleFacts facts = FactsOf(opened.handle);
+    if (!facts.disk) {  // NUL, CON, a pipe
         opened.kind = FileKind::NotAFile;
-    } else if (!GetFileInformationByHandle(AsHandle(opened.handle), &information)) {
+    } else if (!facts.known) {
         opened.kind = FileKind::Unreadable;
-    } else if (links == LinkRule::NotFollowed && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    } else if (links == LinkRule::NotFollowed && (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         opened.kind = FileKind::Link;
-    } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    } else if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) {
         opened.kind = FileKind::Folder;
     } else {
         opened.kind = FileKind::File;
-        opened.size = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+        opened.size = facts.size;
         opened.traits.known = true;
-        opened.traits.attributes = information.dwFileAttributes;
+        opened.traits.attributes = facts.attributes;
     }
     return opened;
 }
@@ -275,20 +309,13 @@ bool MakeFolder(const fs::path& path) { return CreateDirectoryW(path.c_str(), nu
 RemovalResult RemoveFileAsItIs(const fs::path& path, const FileTraits&) {
     // Opened as itself, judged on the handle and removed through it: what is removed is what
     // was judged, never a link or a junction put there meanwhile, nor what one leads to.
-    const FileHandle file = Owning(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                               nullptr));
+    const FileHandle file = OpenAsItIs(path, DELETE);
     if (!file.isOpen()) {
         const SystemFailure failure = FailureOf(GetLastError());
         if (failure.error == SystemError::Missing) return {Removal::Gone, {}};
         return {Removal::Failed, failure};
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileType(AsHandle(file)) == FILE_TYPE_DISK && GetFileInformationByHandle(AsHandle(file), &information);
-    if (!known || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        return {Removal::NotAFile, {}};
-    }
+    if (!IsPlainFile(FactsOf(file))) return {Removal::NotAFile, {}};
     FILE_DISPOSITION_INFO disposition{TRUE};
     // The file goes with its last handle.
     if (SetFileInformationByHandle(AsHandle(file), FileDispositionInfo, &disposition, sizeof disposition)) {
