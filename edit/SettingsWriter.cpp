@@ -166,8 +166,10 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
                        PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again", WriteObstacle::ReadOnly);
     }
     if (file.exists) {
-        // The backup may be read by anyone who may read the settings file, and by no one else.
-        const ReplaceResult backup = ReplaceFileContents(Backup(target), file.bytes, file.traits);
+        // The version before keeps its own file, which the new one replaces: the backup is that
+        // file under a second name (a copy where the file system has none), readable by whoever
+        // may read the settings file, and by no one else.
+        const ReplaceResult backup = KeepInPlaceOf(target, Backup(target));
         outcome.retries += backup.retries;
         if (!backup.replaced) return Refused(outcome, WriteStatus::NotWritten, backup.problem, backup.obstacle);
         outcome.done.push_back("kept the version before as " + PathText(Backup(target)));

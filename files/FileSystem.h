@@ -156,6 +156,27 @@ NewFileWrite WriteNewFile(const std::filesystem::path& path, std::string_view by
 // Puts the file `from` in the place of `to` in one step: a link at `to` is replaced, not followed.
 SystemFailure ReplacePath(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives the regular file `from` a second name `to` (a hard link): one file under both names, so
+// its bytes, mode and owner stay its own with nothing copied, and a later replacement of `from`
+// leaves them to `to`. `from` is judged as itself: a link there is neither followed nor given
+// the name. `to` is made only where nothing is yet, and is left only where it names the file
+// judged.
+enum class Linking {
+    Linked,
+    NotAFile,     // `from` is a link, a folder, a device or a pipe, or became one meanwhile
+    Unsupported,  // the file system keeps no second names (FAT), none across volumes, or no more for this file
+    Failed,       // see `failure`: Exists where something is at `to` already
+};
+struct LinkResult {
+    Linking outcome = Linking::Failed;
+    SystemFailure failure;
+};
+LinkResult LinkFileAsItIs(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether `a` and `b` are two names of one file on one volume (two names in one folder),
+// neither followed where it is a link.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Whether a failed replacement may pass by itself within moments: on Windows a reader that
 // holds the file; never natively, where readers do not keep a file from being replaced.
 bool MayPassSoon(const SystemFailure& failure);

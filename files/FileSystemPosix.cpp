@@ -266,6 +266,33 @@ SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {
     return FailureOf(errno);
 }
 
+LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
+    struct stat judged;
+    if (::lstat(from.c_str(), &judged) != 0) return {Linking::Failed, FailureOf(errno)};
+    if (!S_ISREG(judged.st_mode)) return {Linking::NotAFile, {}};
+    // link() follows no link at `from` and replaces nothing at `to`.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        // EPERM: a file system without hard links, or one whose owner alone may link it.
+        const bool unsupported = error == EPERM || error == EMLINK || error == EXDEV || error == EOPNOTSUPP;
+        return {unsupported ? Linking::Unsupported : Linking::Failed, FailureOf(error)};
+    }
+    // What is at `from` may have been swapped since it was judged (for a link, whose own second
+    // name this would be): the new name stays only where it names the file judged.
+    struct stat made;
+    if (::lstat(to.c_str(), &made) == 0 && made.st_dev == judged.st_dev && made.st_ino == judged.st_ino) {
+        return {Linking::Linked, {}};
+    }
+    ::unlink(to.c_str());  // a link's name goes, never what it leads to
+    return {Linking::NotAFile, {}};
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    struct stat first, second;
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool MayPassSoon(const SystemFailure&) { return false; }
 
 void RemovePath(const fs::path& path) { ::unlink(path.c_str()); }

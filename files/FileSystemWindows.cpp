@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -213,6 +214,18 @@ FileHandle OpenAsItIs(const fs::path& path, DWORD access) {
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// The file's number on its volume, which all its names share; read without the volume's serial
+// number, for the same reason as above.
+std::optional<LONGLONG> FileIndex(const FileHandle& file) {
+    FILE_INTERNAL_INFORMATION internal;
+    IO_STATUS_BLOCK status;
+    if (!file.isOpen() ||
+        NtQueryInformationFile(AsHandle(file), &status, &internal, sizeof internal, FileInternalInformation) < 0) {
+        return std::nullopt;  // a status below 0 is a failure
+    }
+    return internal.IndexNumber.QuadPart;
+}
+
 // Attributes that a file's new version keeps; read-only is refused before, a folder is none.
 DWORD KeptAttributes(const FileTraits& like) {
     constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -289,6 +302,30 @@ NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const Fi
 SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     return FailureOf(GetLastError());
+}
+
+LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
+    const FileHandle judged = OpenAsItIs(from, 0);
+    if (!judged.isOpen()) return {Linking::Failed, FailureOf(GetLastError())};
+    if (!IsPlainFile(FactsOf(judged))) return {Linking::NotAFile, {}};
+    // Never replaces anything at `to`.
+    if (!CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) {
+        const DWORD error = GetLastError();
+        const bool unsupported = error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+                                 error == ERROR_NOT_SAME_DEVICE || error == ERROR_TOO_MANY_LINKS;
+        return {unsupported ? Linking::Unsupported : Linking::Failed, FailureOf(error)};
+    }
+    // What is at `from` may have been swapped since it was judged (for a link, whose own second
+    // name this would be): the new name stays only where it names the file judged.
+    const std::optional<LONGLONG> index = FileIndex(judged);
+    if (index && FileIndex(OpenAsItIs(to, 0)) == index) return {Linking::Linked, {}};
+    DeleteFileW(to.c_str());  // a link's name goes, never what it leads to
+    return {Linking::NotAFile, {}};
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    const std::optional<LONGLONG> index = FileIndex(OpenAsItIs(a, 0));
+    return index && FileIndex(OpenAsItIs(b, 0)) == index;
 }
 
 // The plug-in's reads hold the file open without sharing its deletion, and Wine refuses to
