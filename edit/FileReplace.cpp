@@ -23,6 +23,10 @@ constexpr auto TurnWaitLimit = std::chrono::seconds(10);
 // Names that another program chose for us are tried this often before the writer gives up.
 constexpr int TemporaryNameTries = 100;
 
+// A replacement refused while a reader holds the file is tried again this often without a
+// pause, only letting other programs run first.
+constexpr int QuickRetries = 20;
+
 fs::path TemporaryPath(const fs::path& path, std::random_device& random) {
     std::uint64_t part = static_cast<std::uint64_t>(random()) << 32 | random();
     std::string hex(LongestRandomPart, '0');
@@ -84,10 +88,9 @@ ReplaceResult Replaced(int retries) {
 
 // Puts the temporary file in the place of `path`, or removes it.
 ReplaceResult PutInPlace(const fs::path& temporary, const fs::path& path) {
-    // Where a reader holding the file keeps it from being replaced (Windows: the plug-in's reads
-    // do not share its deletion, and Wine refuses to replace any open file), the step is tried
-    // again: readers let go within moments. A read-only file never does, nor does a folder that
-    // may not be written to.
+    // Where a reader holding the file keeps it from being replaced (under Wine, any reader at
+    // all), the step is tried again: readers let go within moments. A read-only file never does,
+    // nor does a folder that may not be written to.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (int retries = 0;; ++retries) {
         const SystemFailure failure = ReplacePath(temporary, path);
@@ -103,7 +106,10 @@ ReplaceResult PutInPlace(const fs::path& temporary, const fs::path& path) {
             return NotReplaced(PathText(path) + " stays in use by another program: close it (or the game) and try again",
                                WriteObstacle::InUse, retries);
         }
-        PauseMilliseconds(1);  // a longer wait only lengthens the slowest changes
+        // A game's read holds the file for a fraction of a millisecond, and under Wine a pause of
+        // 1 ms lasts 1.1: the first tries again only let other programs run. A reader that holds
+        // on longer is no game's read, and is waited for at a slower pace.
+        PauseMilliseconds(retries < QuickRetries ? 0 : 1);
     }
 }
 

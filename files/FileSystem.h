@@ -217,4 +217,5 @@ LockTry TryLock(const std::filesystem::path& path, const FileTraits& player);
 unsigned long ProcessId();
 // Whether a process of that id runs (or may: one not ours to look at counts as running).
 bool ProcessAlive(unsigned long id);
+// 0 gives the rest of this time slice to any other program ready to run.
 void PauseMilliseconds(unsigned milliseconds);

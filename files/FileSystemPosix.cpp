@@ -404,4 +404,7 @@ unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 bool ProcessAlive(unsigned long id) { return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM; }
 
-void PauseMilliseconds(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void PauseMilliseconds(unsigned milliseconds) {
+    if (milliseconds == 0) return std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

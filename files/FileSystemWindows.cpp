@@ -328,8 +328,9 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     return index && FileIndex(OpenAsItIs(b, 0)) == index;
 }
 
-// The plug-in's reads hold the file open without sharing its deletion, and Wine refuses to
-// replace any open file: both go away within moments. A medium that may not be written never does.
+// A reader holding the file keeps it from being replaced: on Windows one that does not share
+// its deletion, under Wine any reader at all, whatever it shares. Readers let go within moments;
+// a medium that may not be written never does.
 bool MayPassSoon(const SystemFailure& failure) { return failure.error != SystemError::WriteProtected; }
 
 void RemovePath(const fs::path& path) { DeleteFileW(path.c_str()); }
