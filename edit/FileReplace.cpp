@@ -165,9 +165,6 @@ KeepResult KeepAs(const fs::path& from, const fs::path& to) {
 }
 
 ReplaceResult KeepInPlaceOf(const fs::path& from, const fs::path& to) {
-    // Where `to` is a second name of `from` already (its last change was kept but not made), it
-    // holds these very bytes; renaming one name of a file over another would do nothing at all.
-    if (SameFile(from, to)) return Replaced(0);
     std::random_device random;
     fs::path temporary;
     KeepResult kept{Kept::Exists, {}};
@@ -177,7 +174,14 @@ ReplaceResult KeepInPlaceOf(const fs::path& from, const fs::path& to) {
     }
     switch (kept.kind) {
         case Kept::Linked:
-        case Kept::Copied: return PutInPlace(temporary, to);
+        case Kept::Copied: {
+            const ReplaceResult replaced = PutInPlace(temporary, to);
+            // Where `to` was a second name of `from` already (its last change kept but not made),
+            // renaming one name of a file over another did nothing (natively and under Wine): `to`
+            // holds these bytes, and the temporary name goes.
+            if (replaced.replaced && PathExists(temporary)) RemovePath(temporary);
+            return replaced;
+        }
         case Kept::NotAFile:
             return NotReplaced(PathText(from) + " turned into a link or something other than a file meanwhile, so nothing "
                                                 "was changed: check it, then try again",

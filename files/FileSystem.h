@@ -159,8 +159,8 @@ SystemFailure ReplacePath(const std::filesystem::path& from, const std::filesyst
 // Gives the regular file `from` a second name `to` (a hard link): one file under both names, so
 // its bytes, mode and owner stay its own with nothing copied, and a later replacement of `from`
 // leaves them to `to`. `from` is judged as itself: a link there is neither followed nor given
-// the name. `to` is made only where nothing is yet, and is left only where it names the file
-// judged.
+// the name. `to` is made only where nothing is yet, and names the file judged or is not left
+// (on Windows the name is given through the handle judged; natively it is checked afterwards).
 enum class Linking {
     Linked,
     NotAFile,     // `from` is a link, a folder, a device or a pipe, or became one meanwhile
@@ -172,10 +172,6 @@ struct LinkResult {
     SystemFailure failure;
 };
 LinkResult LinkFileAsItIs(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Whether `a` and `b` are two names of one file on one volume (two names in one folder),
-// neither followed where it is a link.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Whether a failed replacement may pass by itself within moments: on Windows a reader that
 // holds the file; never natively, where readers do not keep a file from being replaced.

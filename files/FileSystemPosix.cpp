@@ -287,12 +287,6 @@ LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
     return {Linking::NotAFile, {}};
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
-    struct stat first, second;
-    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 bool MayPassSoon(const SystemFailure&) { return false; }
 
 void RemovePath(const fs::path& path) { ::unlink(path.c_str()); }

@@ -9,7 +9,9 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -214,16 +216,23 @@ FileHandle OpenAsItIs(const fs::path& path, DWORD access) {
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// The file's number on its volume, which all its names share; read without the volume's serial
-// number, for the same reason as above.
-std::optional<LONGLONG> FileIndex(const FileHandle& file) {
-    FILE_INTERNAL_INFORMATION internal;
+// Gives the file opened as `file` the further name `to` through the handle itself, as
+// CreateHardLinkW does through a handle of its own: what is at the file's own name meanwhile does
+// not matter. Anything at `to` stays: a Windows error code, or 0.
+DWORD LinkThroughHandle(const FileHandle& file, const fs::path& to) {
+    UNICODE_STRING name;
+    if (!RtlDosPathNameToNtPathName_U(to.c_str(), &name, nullptr, nullptr)) return ERROR_INVALID_NAME;
+    std::vector<char> buffer(offsetof(FILE_LINK_INFORMATION, FileName) + name.Length);
+    auto* link = reinterpret_cast<FILE_LINK_INFORMATION*>(buffer.data());
+    link->ReplaceIfExists = FALSE;
+    link->RootDirectory = nullptr;
+    link->FileNameLength = name.Length;
+    std::memcpy(link->FileName, name.Buffer, name.Length);
+    RtlFreeUnicodeString(&name);
     IO_STATUS_BLOCK status;
-    if (!file.isOpen() ||
-        NtQueryInformationFile(AsHandle(file), &status, &internal, sizeof internal, FileInternalInformation) < 0) {
-        return std::nullopt;  // a status below 0 is a failure
-    }
-    return internal.IndexNumber.QuadPart;
+    const NTSTATUS linked =
+        NtSetInformationFile(AsHandle(file), &status, link, static_cast<ULONG>(buffer.size()), FileLinkInformation);
+    return linked >= 0 ? 0 : RtlNtStatusToDosError(linked);  // a status below 0 is a failure
 }
 
 // Attributes that a file's new version keeps; read-only is refused before, a folder is none.
@@ -308,24 +317,18 @@ LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
     const FileHandle judged = OpenAsItIs(from, 0);
     if (!judged.isOpen()) return {Linking::Failed, FailureOf(GetLastError())};
     if (!IsPlainFile(FactsOf(judged))) return {Linking::NotAFile, {}};
-    // Never replaces anything at `to`.
-    if (!CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) {
-        const DWORD error = GetLastError();
-        const bool unsupported = error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
-                                 error == ERROR_NOT_SAME_DEVICE || error == ERROR_TOO_MANY_LINKS;
-        return {unsupported ? Linking::Unsupported : Linking::Failed, FailureOf(error)};
+    switch (const DWORD error = LinkThroughHandle(judged, to)) {
+        case 0: return {Linking::Linked, {}};
+        // A file system without hard links, a request it does not know, or one it refuses with
+        // these rights: a copy may still be made.
+        case ERROR_INVALID_FUNCTION:
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_NOT_SAME_DEVICE:
+        case ERROR_TOO_MANY_LINKS:
+        case ERROR_ACCESS_DENIED: return {Linking::Unsupported, FailureOf(error)};
+        default: return {Linking::Failed, FailureOf(error)};
     }
-    // What is at `from` may have been swapped since it was judged (for a link, whose own second
-    // name this would be): the new name stays only where it names the file judged.
-    const std::optional<LONGLONG> index = FileIndex(judged);
-    if (index && FileIndex(OpenAsItIs(to, 0)) == index) return {Linking::Linked, {}};
-    DeleteFileW(to.c_str());  // a link's name goes, never what it leads to
-    return {Linking::NotAFile, {}};
-}
-
-bool SameFile(const fs::path& a, const fs::path& b) {
-    const std::optional<LONGLONG> index = FileIndex(OpenAsItIs(a, 0));
-    return index && FileIndex(OpenAsItIs(b, 0)) == index;
 }
 
 // A reader holding the file keeps it from being replaced: on Windows one that does not share
