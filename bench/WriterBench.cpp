@@ -4,10 +4,12 @@
 // host with the real plug-in loaded, looping on its hooked call. Beside it, in the same run and
 // with the same reader, its floor: the same bytes written to a new file, flushed to disk as the
 // writer flushes, and renamed over the file, a refused rename tried again at once. Changes and
-// floors take turns. For each it prints the share that had to try the replacement again because
-// the reader held the file (never natively, where a reader keeps no file from being replaced).
+// floors take turns, ten at a time. For each it prints the share that had to try the
+// replacement again because the reader held the file (never natively, where a reader keeps no
+// file from being replaced).
 //
-// Usage: writer_bench [CHANGES]
+// Usage: writer_bench [CHANGES], 1000 by default: enough for a 99th percentile that is not
+// just the second slowest of a few.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,8 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The value at the nearest rank: of 200 sorted values the median is the 100th, the 99th
-// percentile the 198th.
+// The value at the nearest rank: of 1000 sorted values the median is the 500th, the 99th
+// percentile the 990th.
 double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
@@ -194,6 +196,9 @@ Floor ReplaceAtFloor(const fs::path& path, const std::string& bytes, const FileT
     return floor;
 }
 
+// Changes and floors are timed in turns of this many each.
+constexpr int Block = 10;
+
 double Milliseconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -210,6 +215,38 @@ struct Series {
         retries += tries;
     }
 };
+
+// Change `j` through the writer, timed into `series` (none for a warm-up); the new bytes into
+// `bytes`. Whether it was written.
+bool TimeChange(const std::string& path, int j, Series* series, std::string& bytes) {
+    const SettingsWrite write{ChangeSets(j), {}, {}};
+    const auto start = std::chrono::steady_clock::now();
+    const WriteOutcome outcome = WriteSettings(path, {}, write);
+    const double ms = Milliseconds(start);
+    // The new version must be the file now; checked outside the time measured.
+    FileRead now = ReadWholeFile(path, LargestSettingsFile);
+    if (outcome.status != WriteStatus::Written || SettingsVersion(now.bytes) != outcome.version) {
+        std::fprintf(stderr, "change %d: not written (status %d)%s\n", j, static_cast<int>(outcome.status),
+                     outcome.problems.empty() ? "" : (": " + outcome.problems.front()).c_str());
+        return false;
+    }
+    bytes = std::move(now.bytes);
+    if (series) series->add(ms, outcome.retries);
+    return true;
+}
+
+// The floor of change `j`, timed into `series` (none for a warm-up). Whether it was made.
+bool TimeFloor(const fs::path& settings, const std::string& bytes, const FileTraits& traits, int j, Series* series) {
+    const auto start = std::chrono::steady_clock::now();
+    const Floor replaced = ReplaceAtFloor(settings, bytes, traits, j);
+    const double ms = Milliseconds(start);
+    if (!replaced.replaced) {
+        std::fprintf(stderr, "floor %d: not replaced\n", j);
+        return false;
+    }
+    if (series) series->add(ms, replaced.retries);
+    return true;
+}
 
 void PrintFigures(const Series& writer, const Series& floor) {
     std::printf("                     writer      floor  writer/floor\n");
@@ -231,7 +268,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     if (argc == 3 && std::string(argv[1]) == "--reader") return RunReader(std::strtoul(argv[2], nullptr, 10));
 #endif
-    const int changes = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int changes = argc > 1 ? std::atoi(argv[1]) : 1000;
     constexpr int warmUp = 5;
 
     const fs::path folder = SettingsFolder();
@@ -243,7 +280,7 @@ int main(int argc, char** argv) {
     const FileTraits traits = OpenForReading(settings, LinkRule::Follow).traits;
 
     std::printf("settings writer, %s: %d changes of 3 values each to a %zu-byte file,\n"
-                "each timed from the WriteSettings call until the new file is in place, each followed by its floor;\n"
+                "each timed from the WriteSettings call until the new file is in place, in turns with as many floors;\n"
                 "meanwhile %s\n",
                 Platform, changes, text.size(), ReaderKind);
     Series writer, floor;
@@ -258,30 +295,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the reader did not start\n");
             return 1;
         }
-        for (int j = 0; j < warmUp + changes && !failed; ++j) {
-            const SettingsWrite write{ChangeSets(j), {}, {}};
-            const auto start = std::chrono::steady_clock::now();
-            const WriteOutcome outcome = WriteSettings(path, {}, write);
-            const double ms = Milliseconds(start);
-            // The new version must be the file now; checked outside the time measured.
-            const FileRead now = ReadWholeFile(path, LargestSettingsFile);
-            if (outcome.status != WriteStatus::Written || SettingsVersion(now.bytes) != outcome.version) {
-                std::fprintf(stderr, "change %d: not written (status %d)%s\n", j, static_cast<int>(outcome.status),
-                             outcome.problems.empty() ? "" : (": " + outcome.problems.front()).c_str());
-                failed = true;
-                break;
+        // Changes and floors take turns in blocks: each then follows its own kind, as changes
+        // follow one another, rather than paying for what the other left to the disk (a file
+        // freed by a floor's rename is discarded at the next flush, which would be the writer's).
+        std::string bytes;
+        for (int j = 0; j < warmUp + changes && !failed; j += Block) {
+            const int end = std::min(j + Block, warmUp + changes);
+            for (int k = j; k < end && !failed; ++k) failed = !TimeChange(path, k, k < warmUp ? nullptr : &writer, bytes);
+            for (int k = j; k < end && !failed; ++k) {
+                failed = !TimeFloor(settings, bytes, traits, k, k < warmUp ? nullptr : &floor);
             }
-            const auto floorStart = std::chrono::steady_clock::now();
-            const Floor replaced = ReplaceAtFloor(settings, now.bytes, traits, j);
-            const double floorMs = Milliseconds(floorStart);
-            if (!replaced.replaced) {
-                std::fprintf(stderr, "floor %d: not replaced\n", j);
-                failed = true;
-                break;
-            }
-            if (j < warmUp) continue;
-            writer.add(ms, outcome.retries);
-            floor.add(floorMs, replaced.retries);
         }
         std::fflush(stdout);  // before the reader's own line
         failed = !reader.Stop() || failed;
