@@ -230,14 +230,15 @@ bool IsTemporaryName(const std::string& name, const std::string& target) {
 }
 
 void RemoveDeadTemporaries(const fs::path& path, const FileTraits& player) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     const std::string target = PathText(path.filename());
-    std::error_code error;
-    for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), error), end;
-         !error && it != end; it.increment(error)) {
-        const std::optional<unsigned long> id = TemporaryProcess(PathText(it->path().filename()), target);
+    fs::path prefix = path.filename();
+    prefix += PathFromText(TemporaryMark);
+    for (const fs::path& name : NamesBeginningWith(folder, prefix)) {
+        const std::optional<unsigned long> id = TemporaryProcess(PathText(name), target);
         // The caller holds the writers' turn, so no temporary file of this process is in use.
         if (!id || (*id != ProcessId() && ProcessAlive(*id))) continue;
-        RemoveOwnFile(it->path(), player);
+        RemoveOwnFile(folder / name, player);
     }
 }
 

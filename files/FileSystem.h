@@ -188,6 +188,11 @@ bool IsReadOnly(const std::filesystem::path& path);
 // for any other run, and on Windows.
 FileTraits NewFileTraits(const std::filesystem::path& folder);
 
+// The names of the entries of `folder` that begin with `prefix`, filtered by the system itself
+// where it can (on Windows by a name pattern, which ignores case: compare exactly), so that
+// fewer entries are handed back.
+std::vector<std::filesystem::path> NamesBeginningWith(const std::filesystem::path& folder, const std::filesystem::path& prefix);
+
 // Makes the folder `path`, the owner's of the folder it is made in where a run as root makes it.
 bool MakeFolder(const std::filesystem::path& path);
 

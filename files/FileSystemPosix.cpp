@@ -313,6 +313,16 @@ FileTraits NewFileTraits(const fs::path& folder) {
     return traits;
 }
 
+std::vector<fs::path> NamesBeginningWith(const fs::path& folder, const fs::path& prefix) {
+    std::vector<fs::path> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        fs::path name = it->path().filename();
+        if (name.native().starts_with(prefix.native())) names.push_back(std::move(name));
+    }
+    return names;
+}
+
 bool MakeFolder(const fs::path& path) {
     if (::mkdir(path.c_str(), 0777) != 0) return false;
     std::error_code error;

@@ -345,6 +345,24 @@ bool IsReadOnly(const fs::path& path) {
 
 FileTraits NewFileTraits(const fs::path&) { return {}; }
 
+std::vector<fs::path> NamesBeginningWith(const fs::path& folder, const fs::path& prefix) {
+    struct Search {
+        HANDLE handle;
+        ~Search() {
+            if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+        }
+    };
+    std::vector<fs::path> names;
+    WIN32_FIND_DATAW found;
+    const fs::path pattern = folder / (prefix.native() + L"*");
+    const Search search{FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH)};
+    for (bool more = search.handle != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search.handle, &found)) {
+        names.emplace_back(found.cFileName);
+    }
+    return names;
+}
+
 bool MakeFolder(const fs::path& path) { return CreateDirectoryW(path.c_str(), nullptr); }
 
 RemovalResult RemoveFileAsItIs(const fs::path& path, const FileTraits&) {
