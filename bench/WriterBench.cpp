@@ -255,11 +255,11 @@ void PrintFigures(const Series& writer, const Series& floor) {
         const double f = Percentile(floor.times, share);
         std::printf("  %s %8.2f ms %8.2f ms %8.2f\n", name, w, f, w / f);
     }
-    const auto count = static_cast<double>(writer.times.size());
+    const auto share = [](const Series& series) { return 100.0 * series.retried / static_cast<double>(series.times.size()); };
     std::printf("  replacement tried again: writer in %d of %zu changes (%.1f %%), %ld tries again in all;\n"
                 "                           floor in %d of %zu (%.1f %%), %ld tries again in all\n",
-                writer.retried, writer.times.size(), 100.0 * writer.retried / count, writer.retries, floor.retried,
-                floor.times.size(), 100.0 * floor.retried / count, floor.retries);
+                writer.retried, writer.times.size(), share(writer), writer.retries, floor.retried, floor.times.size(),
+                share(floor), floor.retries);
 }
 
 }  // namespace
