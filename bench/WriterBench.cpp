@@ -24,6 +24,7 @@
 #include "bench/RepresentativeFile.h"
 #include "edit/FileReplace.h"
 #include "edit/SettingsEdit.h"
+#include "edit/SettingsHistory.h"
 #include "edit/SettingsWriter.h"
 #include "src/settings/PickupSettings.h"
 
@@ -227,7 +228,7 @@ bool TimeChange(const std::string& path, int j, Series* series, std::string& byt
     FileRead now = ReadWholeFile(path, LargestSettingsFile);
     if (outcome.status != WriteStatus::Written || SettingsVersion(now.bytes) != outcome.version) {
         std::fprintf(stderr, "change %d: not written (status %d)%s\n", j, static_cast<int>(outcome.status),
-                     outcome.problems.empty() ? "" : (": " + outcome.problems.front()).c_str());
+                     outcome.problems.empty() ? "" : (": " + outcome.problems.front().detail).c_str());
         return false;
     }
     bytes = std::move(now.bytes);
@@ -310,6 +311,7 @@ int main(int argc, char** argv) {
         failed = !reader.Stop() || failed;
     }
     for (const char* end : {"", ".bak", ".lock"}) fs::remove(path + end);
+    fs::remove_all(HistoryFolderOf(settings));  // what the changes kept
     if (fs::is_empty(folder)) fs::remove(folder);
     if (failed) return 1;
     PrintFigures(writer, floor);

@@ -68,13 +68,14 @@ ReplaceResult WriteFailed(const fs::path& path, const SystemFailure& failure, in
 }
 
 // Writes the new bytes under a fresh temporary name beside `path`: the name made, or what failed.
-NewFileWrite WriteTemporary(const fs::path& path, const std::string& bytes, const FileTraits& like, fs::path& temporary) {
+NewFileWrite WriteTemporary(const fs::path& path, const std::string& bytes, const FileTraits& like, Durability durability,
+                            fs::path& temporary) {
     std::random_device random;
     NewFileWrite written;
     written.failure.error = SystemError::Exists;
     for (int tries = 0; written.failure.error == SystemError::Exists && tries < TemporaryNameTries; ++tries) {
         temporary = TemporaryPath(path, random);
-        written = WriteNewFile(temporary, bytes, like);
+        written = WriteNewFile(temporary, bytes, like, durability);
     }
     return written;
 }
@@ -138,9 +139,9 @@ std::filesystem::path LinkTarget(const std::filesystem::path& path, std::string&
     return {};
 }
 
-ReplaceResult ReplaceFileContents(const fs::path& path, const std::string& bytes, const FileTraits& like) {
+ReplaceResult ReplaceFileContents(const fs::path& path, const std::string& bytes, const FileTraits& like, Durability durability) {
     fs::path temporary;
-    if (const NewFileWrite written = WriteTemporary(path, bytes, like, temporary); written.failure) {
+    if (const NewFileWrite written = WriteTemporary(path, bytes, like, durability, temporary); written.failure) {
         return WriteFailed(path, written.failure);
     }
     return PutInPlace(temporary, path);

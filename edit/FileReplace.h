@@ -47,7 +47,8 @@ struct ReplaceResult {
 // followed) through a temporary file beside it that only this call made, giving it the
 // traits of `like`. On Windows a file that another program holds open is tried again for up
 // to 2 seconds; a read-only one is refused at once.
-ReplaceResult ReplaceFileContents(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like = {});
+ReplaceResult ReplaceFileContents(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like = {},
+                                  Durability durability = Durability::OnDisk);
 
 // How a file was kept under another name.
 enum class Kept {

@@ -10,17 +10,15 @@
 
 namespace {
 
-// Whether the plug-in would read `bytes` as text at all; the reason when not.
+// Whether the plug-in would read `bytes` as text at all; the problem when not.
 // The checker warns about exactly the files refused here: both judge by the one rule.
-std::string NotText(const std::string& bytes) {
+std::optional<WriteProblem> NotText(const std::string& bytes, WriteProblemKind kind) {
     switch (JudgeText(bytes)) {
-        case TextVerdict::Utf16:
-            return "it is saved as UTF-16 (\"Unicode\"), of which the plug-in reads nothing: save it as ANSI or "
-                   "UTF-8 without BOM first";
-        case TextVerdict::Binary: return "it is no text file";
+        case TextVerdict::Utf16: return WriteProblem{.kind = kind, .utf16 = true};
+        case TextVerdict::Binary: return WriteProblem{.kind = kind};
         case TextVerdict::Text: break;
     }
-    return {};
+    return std::nullopt;
 }
 
 // The text that `value` stands as in the file for setting `index`, or why it cannot.
@@ -43,7 +41,7 @@ std::string DefaultText(std::size_t index) {
     return ColorValueText({setting.defaultChannels, setting.defaultValue});
 }
 
-WriteOutcome Refused(WriteOutcome outcome, WriteStatus status, std::string problem,
+WriteOutcome Refused(WriteOutcome outcome, WriteStatus status, WriteProblem problem,
                      WriteObstacle obstacle = WriteObstacle::None) {
     outcome.status = status;
     outcome.problems.push_back(std::move(problem));
@@ -59,70 +57,85 @@ std::filesystem::path Backup(const std::filesystem::path& target) {
 
 }  // namespace
 
-WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
-                           TurnWait wait) {
-    WriteOutcome outcome;
-    std::string circle;
-    const std::filesystem::path target = LinkTarget(path, circle);  // a link is written where it leads, and stays a link
-    if (target.empty()) return Refused(outcome, WriteStatus::BadInput, circle);
-    FileTraits settings;
-    {
-        // A folder, a device or a pipe is refused before anything is made beside it.
-        const ReadableFile seen(target);
-        // A caller that saw no file hears first that there is something now.
-        if (seen.kind() == FileKind::Folder || seen.kind() == FileKind::NotAFile) {
-            return Refused(outcome, write.expectNoFile ? WriteStatus::NotExpectedVersion : WriteStatus::BadInput,
-                           seen.problem());
-        }
-        if (seen.kind() == FileKind::Missing && target != path) {
-            return Refused(outcome, WriteStatus::NoFile,
-                           PathText(path) + " is a link to " + PathText(target) + ", which does not exist: put the settings file there, "
-                                                              "or remove the link");
-        }
-        // A file yet to be made is the folder owner's, where a run as root makes it in a player's folder.
-        std::error_code error;
-        settings = seen.kind() == FileKind::Missing ? NewFileTraits(std::filesystem::absolute(target, error).parent_path())
-                                                    : seen.traits();
-    }
-    const WriterTurn turn(target, wait, settings);
-    if (!turn.locked()) return Refused(outcome, WriteStatus::NotWritten, turn.problem(), turn.obstacle());
-    RemoveDeadTemporaries(target);
-    RemoveDeadTemporaries(Backup(target));  // a run stopped while it replaced the backup
+namespace {
 
-    FileRead file = ReadWholeFile(target, LargestSettingsFile);
+// The file as it is under the writers' turn, read once: its bytes, or the defaults' where it is
+// yet to be made.
+struct Current {
+    FileRead file;       // the settings file itself
+    std::string start;   // the text the new version is made from
+};
+
+// Reads the file under the turn and checks that the write may go on; none, with the outcome
+// saying why, where it may not.
+std::optional<Current> ReadUnderTurn(const std::filesystem::path& path, const std::filesystem::path& target,
+                                     const std::filesystem::path& defaults, const SettingsWrite& write, WriteOutcome& outcome) {
+    Current current{ReadWholeFile(target, LargestSettingsFile), {}};
+    FileRead& file = current.file;
     if (file.exists && file.problem.empty()) {
         outcome.seen = FileSeen::Read;
         outcome.bytes = file.bytes;
         outcome.version = SettingsVersion(file.bytes);
-    } else if (!file.exists) {
+    } else if (!file.exists && !file.folder && !file.notAFile) {
         outcome.seen = FileSeen::Missing;
     }
-    if (write.expectNoFile && file.exists) {
-        return Refused(outcome, WriteStatus::NotExpectedVersion, PathText(path) + " exists now, though there was none before");
+    // A caller that saw no file hears first that there is something now.
+    if (write.expectNoFile && (file.exists || file.folder || file.notAFile)) {
+        outcome = Refused(std::move(outcome), WriteStatus::NotExpectedVersion,
+                          file.exists && file.problem.empty() ? WriteProblem{.kind = WriteProblemKind::ExistsNow}
+                                                              : WriteProblem{.detail = file.problem});
+        return std::nullopt;
     }
-    if (file.folder || file.notAFile || file.tooLarge) return Refused(outcome, WriteStatus::BadInput, file.problem);
-    if (!file.problem.empty()) return Refused(outcome, WriteStatus::NotWritten, file.problem, WriteObstacle::InUse);
+    const auto refuse = [&outcome](WriteStatus status, WriteProblem problem, WriteObstacle obstacle = WriteObstacle::None) {
+        outcome = Refused(std::move(outcome), status, std::move(problem), obstacle);
+        return std::nullopt;
+    };
+    if (file.folder || file.notAFile || file.tooLarge) return refuse(WriteStatus::BadInput, {.detail = file.problem});
+    if (!file.problem.empty()) return refuse(WriteStatus::NotWritten, {.detail = file.problem}, WriteObstacle::InUse);
     if (!file.exists) {
-        if (defaults.empty()) return Refused(outcome, WriteStatus::NoFile, "there is no settings file " + PathText(path));
+        if (target != path) {
+            return refuse(WriteStatus::NoFile, {.kind = WriteProblemKind::LinkToMissing, .other = target});
+        }
+        if (defaults.empty()) return refuse(WriteStatus::NoFile, {.kind = WriteProblemKind::NoSettingsFile});
         if (!write.expect.empty()) {
-            return Refused(outcome, WriteStatus::NotExpectedVersion, PathText(path) + " does not exist, so it is no version");
+            return refuse(WriteStatus::NotExpectedVersion, {.kind = WriteProblemKind::NoVersion, .expected = write.expect});
         }
-        FileRead start = ReadWholeFile(defaults, LargestSettingsFile);
-        if (!start.exists || !start.problem.empty()) {
-            return Refused(outcome, WriteStatus::NoFile, "no settings file yet, and " + PathText(defaults) + " cannot be read");
+        if (!write.text) {
+            FileRead start = ReadWholeFile(defaults, LargestSettingsFile);
+            if (!start.exists || !start.problem.empty()) {
+                return refuse(WriteStatus::NoFile, {.kind = WriteProblemKind::DefaultsUnreadable, .other = defaults});
+            }
+            current.start = std::move(start.bytes);
         }
-        file.bytes = std::move(start.bytes);
+    } else {
+        current.start = file.bytes;
     }
-    if (const std::string notText = NotText(file.bytes); !notText.empty()) {
-        return Refused(outcome, WriteStatus::BadInput, PathText(path) + " is not changed: " + notText);
+    if (std::optional<WriteProblem> notText = NotText(current.start, WriteProblemKind::NotText)) {
+        return refuse(WriteStatus::BadInput, std::move(*notText));
     }
     if (!write.expect.empty() && write.expect != outcome.version) {
-        return Refused(outcome, WriteStatus::NotExpectedVersion,
-                       PathText(path) + " is no longer version " + write.expect + " but " + outcome.version +
-                           ": it changed meanwhile. Check it again and give its new version");
+        return refuse(WriteStatus::NotExpectedVersion,
+                      {.kind = WriteProblemKind::StaleVersion, .expected = write.expect, .found = outcome.version});
     }
+    return current;
+}
 
-    const PickupReading current = ReadPickupSettings(TextSource(file.bytes));
+// The new version's text: the changes the write asks for, made in `start`. Pure.
+struct Plan {
+    std::string text;
+    std::vector<WriteProblem> problems;  // the write's own faults: nothing is written
+    std::string editProblem;             // the edit could not be made exactly
+};
+
+Plan PlanChange(const std::string& start, const PickupReading& current, const SettingsWrite& write) {
+    Plan plan;
+    if (write.text) {
+        if (std::optional<WriteProblem> notText = NotText(*write.text, WriteProblemKind::VersionNotText)) {
+            plan.problems.push_back(std::move(*notText));
+        }
+        plan.text = *write.text;
+        return plan;
+    }
     std::vector<SettingChange> changes;
     if (write.values) {
         for (std::size_t i = 0; i < PickupSettings.size(); ++i) {
@@ -132,12 +145,12 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
     for (const SettingSet& set : write.sets) {
         const auto index = FindPickupSetting(set.key);
         if (!index) {
-            outcome.problems.push_back("unknown key \"" + set.key + "\"");
+            plan.problems.push_back({.kind = WriteProblemKind::UnknownKey, .key = set.key});
             continue;
         }
         std::string text;
         if (const std::string problem = ValueTextFor(*index, set.value, current.values, text); !problem.empty()) {
-            outcome.problems.push_back(set.key + ": " + problem);
+            plan.problems.push_back({.kind = WriteProblemKind::BadValue, .key = set.key, .detail = problem});
             continue;
         }
         changes.push_back({*index, text});
@@ -145,46 +158,130 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
     for (const std::string& key : write.resets) {
         const auto index = FindPickupSetting(key);
         if (!index) {
-            outcome.problems.push_back("unknown key \"" + key + "\"");
+            plan.problems.push_back({.kind = WriteProblemKind::UnknownKey, .key = key});
         } else if (current.origins[*index].line != 0) {
             changes.push_back({*index, DefaultText(*index)});  // a setting without a line has its default already
         }
     }
-    if (!outcome.problems.empty()) {
-        outcome.status = WriteStatus::BadInput;
-        return outcome;
-    }
+    if (!plan.problems.empty()) return plan;
+    EditResult edited = EditSettingsText(start, current, changes);
+    plan.editProblem = std::move(edited.problem);
+    plan.text = std::move(edited.text);
+    return plan;
+}
 
-    EditResult edited = EditSettingsText(file.bytes, current, changes);
-    if (!edited.problem.empty()) return Refused(outcome, WriteStatus::NotWritten, edited.problem, WriteObstacle::Other);
-    if (file.exists && edited.text == file.bytes) {
-        outcome.done.push_back("nothing to change in " + PathText(path));
-        return outcome;
-    }
-    if (IsReadOnly(target)) {
-        return Refused(outcome, WriteStatus::NotWritten,
-                       PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again", WriteObstacle::ReadOnly);
-    }
+// Keeps the version that is replaced: as the backup beside the file, and with the new one in
+// the history. A history that cannot be kept stops nothing; a backup that cannot be made does.
+bool KeepOldVersion(const std::filesystem::path& target, const FileRead& file, const std::string& text, HistoryRecord& history,
+                    WriteOutcome& outcome) {
     if (file.exists) {
         // The version before keeps its own file, which the new one replaces: the backup is that
         // file under a second name (a copy where the file system has none), readable by whoever
         // may read the settings file, and by no one else.
         const ReplaceResult backup = KeepInPlaceOf(target, Backup(target));
         outcome.retries += backup.retries;
-        if (!backup.replaced) return Refused(outcome, WriteStatus::NotWritten, backup.problem, backup.obstacle);
-        outcome.done.push_back("kept the version before as " + PathText(Backup(target)));
+        if (!backup.replaced) {
+            outcome = Refused(std::move(outcome), WriteStatus::NotWritten,
+                              {.kind = WriteProblemKind::NotReplaced, .detail = backup.problem}, backup.obstacle);
+            return false;
+        }
     }
-    const ReplaceResult replaced = ReplaceFileContents(target, edited.text, file.exists ? file.traits : settings);
+    outcome.history = history.keep(file.exists ? std::optional<std::string>(file.bytes) : std::nullopt, text);
+    return true;
+}
+
+}  // namespace
+
+WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
+                           TurnWait wait) {
+    WriteOutcome outcome;
+    std::string circle;
+    const std::filesystem::path target = LinkTarget(path, circle);  // a link is written where it leads, and stays a link
+    if (target.empty()) return Refused(outcome, WriteStatus::BadInput, {.detail = circle});
+    std::error_code error;
+    // A folder, a device or a pipe is refused before anything is made beside it; the file is
+    // only looked at here, and opened once, under the turn.
+    const PathLook seen = LookAtPath(target);
+    if (seen.kind == FileKind::Folder || seen.kind == FileKind::NotAFile) {
+        const FileRead judged = ReadWholeFile(target, LargestSettingsFile);  // the words for it
+        return Refused(outcome, write.expectNoFile ? WriteStatus::NotExpectedVersion : WriteStatus::BadInput,
+                       {.detail = judged.problem});
+    }
+    // A file yet to be made is the folder owner's, where a run as root makes it in a player's
+    // folder; the lock is the settings file's owner's.
+    const FileTraits newFile = NewFileTraits(std::filesystem::absolute(target, error).parent_path());
+    const WriterTurn turn(target, wait, seen.kind == FileKind::File ? seen.traits : newFile);
+    if (!turn.locked()) {
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NoTurn, .detail = turn.problem()},
+                       turn.obstacle());
+    }
+    RemoveDeadTemporaries(target);
+    RemoveDeadTemporaries(Backup(target));  // a run stopped while it replaced the backup
+
+    std::optional<Current> current = ReadUnderTurn(path, target, defaults, write, outcome);
+    if (!current) return outcome;
+    const FileRead& file = current->file;
+    SettingsWrite restore;
+    if (!write.restore.empty()) {
+        KeptVersion kept = FindKeptVersion(target, write.restore);
+        if (kept.lookup != VersionLookup::Found) {
+            return Refused(outcome, WriteStatus::BadInput,
+                           {.kind = kept.lookup == VersionLookup::Damaged ? WriteProblemKind::VersionDamaged
+                                                                          : WriteProblemKind::VersionNotKept,
+                            .expected = write.restore});
+        }
+        restore.text = std::move(kept.bytes);
+    }
+    const PickupReading before = ReadPickupSettings(TextSource(current->start));
+    Plan plan = PlanChange(current->start, before, write.restore.empty() ? write : restore);
+    if (!plan.problems.empty()) {
+        outcome.status = WriteStatus::BadInput;
+        outcome.problems = std::move(plan.problems);
+        return outcome;
+    }
+    if (!plan.editProblem.empty()) {
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::EditNotExact, .detail = plan.editProblem},
+                       WriteObstacle::Other);
+    }
+    if (file.exists && plan.text == file.bytes) return outcome;  // nothing to change
+    if (IsReadOnly(target)) {
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::ReadOnly}, WriteObstacle::ReadOnly);
+    }
+
+    const FileTraits& traits = file.exists ? file.traits : newFile;
+    HistoryRecord history(std::filesystem::absolute(target, error), traits);
+    outcome.historyFolder = HistoryFolderOf(std::filesystem::absolute(target, error));
+    if (!KeepOldVersion(target, file, plan.text, history, outcome)) return outcome;
+    const ReplaceResult replaced = ReplaceFileContents(target, plan.text, traits);
     outcome.retries += replaced.retries;
-    if (!replaced.replaced) return Refused(outcome, WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
-    // Said only once it is so: a refused write made nothing.
-    if (!file.exists) outcome.changed.push_back("made " + PathText(path) + " from " + PathText(defaults));
-    for (const SettingChange& change : changes) {
-        outcome.changed.push_back("set " + std::string(PickupSettings[change.setting].key) + " = " + change.valueText);
+    if (!replaced.replaced) {
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NotReplaced, .detail = replaced.problem},
+                       replaced.obstacle);
     }
-    outcome.done.insert(outcome.done.end(), outcome.changed.begin(), outcome.changed.end());
-    outcome.version = SettingsVersion(edited.text);
+    // Said only once it is so: a refused write made nothing.
+    outcome.written = true;
+    outcome.made = !file.exists;
+    if (file.exists) outcome.backup = Backup(target);
+    outcome.changes = SettingDeltas(before.values, ValuesOfText(plan.text));
+    if (outcome.history == HistoryState::Kept) {
+        outcome.history = history.journal(write.origin, outcome.changes, HistoryClock::now());
+    }
+    outcome.version = SettingsVersion(plan.text);
     outcome.seen = FileSeen::Read;
-    outcome.bytes = std::move(edited.text);
+    outcome.bytes = std::move(plan.text);
     return outcome;
+}
+
+HistoryState KeepOutsideChange(const std::filesystem::path& path) {
+    const std::filesystem::path target = SettingsTarget(path);
+    if (!PathExists(HistoryFolderOf(target))) return HistoryState::Kept;
+    const PathLook seen = LookAtPath(target);
+    if (seen.kind != FileKind::File) return HistoryState::Kept;
+    const WriterTurn turn(target, TurnWait::AnswerAtOnce, seen.traits);
+    if (!turn.locked()) return HistoryState::Kept;
+    const FileRead file = ReadWholeFile(target, LargestSettingsFile);
+    if (!file.exists || !file.problem.empty()) return HistoryState::Kept;
+    std::error_code error;
+    HistoryRecord history(std::filesystem::absolute(target, error), file.traits);
+    return history.noteOutside(file.bytes, HistoryClock::now());
 }

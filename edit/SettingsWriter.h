@@ -10,6 +10,7 @@
 
 #include "basis/ExitStatus.h"
 #include "edit/FileReplace.h"
+#include "edit/SettingsHistory.h"
 #include "src/settings/PickupSettings.h"
 
 // One setting's new value as the player gave it: a float as a decimal number, a colour entry
@@ -30,6 +31,13 @@ struct SettingsWrite {
     // `resets`: a setting that has it already keeps its text, any other gets the value's text
     // (SettingValueText) in its winning line, or a line at the end.
     std::optional<PickupValues> values = std::nullopt;
+    // A whole version's bytes, written as they are in place of the file (a kept version going
+    // back); nothing else of the write is taken with it.
+    std::optional<std::string> text = std::nullopt;
+    // A version kept in the history (all its digits, or enough of the first to tell it), whose
+    // bytes are written as `text` is; looked up under the turn.
+    std::string restore = {};
+    ChangeOrigin origin = {};  // what the history records as the change's source
 };
 
 // Each outcome is the exit status the command line ends with for it.
@@ -43,6 +51,38 @@ enum class WriteStatus {
 
 constexpr ExitStatus ExitStatusOf(WriteStatus status) { return static_cast<ExitStatus>(status); }
 
+// Why a write was refused, as data: the tools' edges make the words.
+enum class WriteProblemKind {
+    FileProblem,         // the file is no settings file to read, or cannot be read: `detail` says which
+    ExistsNow,           // the caller saw no file, and there is one now
+    LinkToMissing,       // the settings file is a link to `other`, which does not exist
+    NoSettingsFile,      // there is none, and no defaults to make one from
+    NoVersion,           // a version was expected, and there is no file
+    DefaultsUnreadable,  // there is none, and the defaults `other` cannot be read
+    NotText,             // the file is saved as UTF-16 (`utf16`) or is no text at all
+    VersionNotText,      // the version to write back is no text the plug-in reads
+    StaleVersion,        // the file is no longer `expected` but `found`
+    UnknownKey,          // `key` is no setting
+    BadValue,            // `key`'s value is not taken: `detail` says why
+    EditNotExact,        // the edit would not read back exactly: `detail` says why
+    ReadOnly,            // the file is marked read-only
+    NoTurn,              // another writer, or a lock file not ours, stood in the way: `detail`
+    NotReplaced,         // the backup or the file could not be replaced: `detail`
+    VersionNotKept,      // `expected` is kept nowhere in the history
+    VersionDamaged,      // the kept `expected` no longer gives that version
+};
+
+struct WriteProblem {
+    WriteProblemKind kind = WriteProblemKind::FileProblem;
+    std::string key = {};              // UnknownKey, BadValue
+    std::string expected = {};         // versions
+    std::string found = {};
+    std::filesystem::path other = {};  // the link's target, the defaults
+    bool utf16 = false;                // NotText, VersionNotText
+    std::string detail = {};           // what a lower step said of it, for the player
+    bool operator==(const WriteProblem&) const = default;
+};
+
 // How far the writer saw the settings file.
 enum class FileSeen {
     NotRead,  // it refused before reading the file whole
@@ -52,11 +92,16 @@ enum class FileSeen {
 
 struct WriteOutcome {
     WriteStatus status = WriteStatus::Written;
-    std::vector<std::string> done;      // what was done, in order, for the player
-    // What the new version written changed: the file made, each "set KEY = VALUE"; empty when
-    // nothing was written.
-    std::vector<std::string> changed;
-    std::vector<std::string> problems;  // why nothing was written
+    bool written = false;  // a new version was written; false also where there was nothing to change
+    bool made = false;     // the file was made from the defaults given
+    std::filesystem::path backup;  // where the version before was kept as the backup; empty for none
+    // Each setting whose value the new version changed, before and after.
+    std::vector<SettingDelta> changes;
+    // Whether the version replaced (and the new one) went into the history, or why not. Kept
+    // where nothing was written.
+    HistoryState history = HistoryState::Kept;
+    std::filesystem::path historyFolder;  // where the history is (or would be) kept
+    std::vector<WriteProblem> problems;  // why nothing was written
     WriteObstacle obstacle = WriteObstacle::None;  // what kept a NotWritten file from being written
     std::string version;                // the file's version afterwards (as it was, when not written); empty for none
     int retries = 0;                    // how often a replacement step was tried again
@@ -74,3 +119,8 @@ struct WriteOutcome {
 // writer of the same file that is busy is waited for (up to 10 seconds) or answered at once.
 WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
                            TurnWait wait = TurnWait::WaitForTurn);
+
+// Keeps a change that another program made to the settings file at `path` where its history
+// ends with another version: for the page, which sees the file change while it runs. Waits for
+// no other writer (the next look tries again), and starts no history where there is none.
+HistoryState KeepOutsideChange(const std::filesystem::path& path);

@@ -141,6 +141,14 @@ struct OpenedFile {
 };
 OpenedFile OpenForReading(const std::filesystem::path& path, LinkRule links);
 
+// What is at `path` (links followed), looked at without opening it: no reader of the file sees
+// it opened, and a pipe there is not woken. Only a file opened is judged for certain.
+struct PathLook {
+    FileKind kind = FileKind::Missing;
+    FileTraits traits;  // of a regular file
+};
+PathLook LookAtPath(const std::filesystem::path& path);
+
 // Up to `capacity` bytes from `offset`; 0 at the end or on an error.
 std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity);
 
@@ -151,7 +159,15 @@ struct NewFileWrite {
     bool made = false;
     SystemFailure failure;
 };
-NewFileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes, const FileTraits& like);
+// How sure a written file is to outlast a power cut: on the disk before the call returns, or
+// left to the system's cache (a copy that can be made again, or whose loss is told by its hash).
+enum class Durability { OnDisk, Cached };
+NewFileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes, const FileTraits& like,
+                          Durability durability = Durability::OnDisk);
+
+// Adds `bytes` at the end of the regular file `path`, made with the traits of `like` where it is
+// not there yet; never through a link, and never into anything but a regular file.
+SystemFailure AppendToFile(const std::filesystem::path& path, std::string_view bytes, const FileTraits& like);
 
 // Puts the file `from` in the place of `to` in one step: a link at `to` is replaced, not followed.
 SystemFailure ReplacePath(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -177,7 +177,7 @@ SystemFailure FailureOf(int error) {
 }
 
 // The whole of `bytes`, the traits of `like` and the disk's own copy, then closed; 0 or the error.
-int WriteAndClose(int file, std::string_view bytes, const FileTraits& like) {
+int WriteAndClose(int file, std::string_view bytes, const FileTraits& like, Durability durability = Durability::OnDisk) {
     int error = 0;
     for (std::size_t done = 0; !error && done < bytes.size();) {
         const ssize_t wrote = ::write(file, bytes.data() + done, bytes.size() - done);
@@ -192,7 +192,7 @@ int WriteAndClose(int file, std::string_view bytes, const FileTraits& like) {
     // and for this user's eyes only.
     if (like.known) (void)::fchown(file, like.owner, like.group);
     (void)::fchmod(file, like.known ? like.mode & 07777 : 0644);
-    if (::fsync(file) != 0 && !error) error = errno;
+    if (durability == Durability::OnDisk && ::fsync(file) != 0 && !error) error = errno;
     if (::close(file) != 0 && !error) error = errno;
     return error;
 }
@@ -224,6 +224,10 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
         opened.kind = FileKind::Unreadable;
     } else if (S_ISDIR(status.st_mode)) {
         opened.kind = FileKind::Folder;
+        opened.traits.known = true;
+        opened.traits.mode = static_cast<unsigned>(status.st_mode);
+        opened.traits.owner = status.st_uid;
+        opened.traits.group = status.st_gid;
     } else if (!S_ISREG(status.st_mode)) {
         opened.kind = FileKind::NotAFile;
     } else {
@@ -237,6 +241,27 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
     return opened;
 }
 
+PathLook LookAtPath(const fs::path& path) {
+    PathLook look;
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) look.kind = FileKind::Unreadable;
+        return look;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        look.kind = FileKind::Folder;
+    } else if (!S_ISREG(status.st_mode)) {
+        look.kind = FileKind::NotAFile;
+    } else {
+        look.kind = FileKind::File;
+        look.traits.known = true;
+        look.traits.mode = static_cast<unsigned>(status.st_mode);
+        look.traits.owner = status.st_uid;
+        look.traits.group = status.st_gid;
+    }
+    return look;
+}
+
 std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
     for (;;) {
         const ssize_t got = ::pread(AsDescriptor(file), buffer, capacity, static_cast<off_t>(offset));
@@ -245,7 +270,7 @@ std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, s
     }
 }
 
-NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const FileTraits& like) {
+NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const FileTraits& like, Durability durability) {
     NewFileWrite result;
     // O_EXCL: never a file that was there before; O_NOFOLLOW: never through a link.
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
@@ -254,11 +279,33 @@ NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const Fi
         result.failure = FailureOf(errno);
         return result;
     }
-    if (const int error = WriteAndClose(file, bytes, like)) {
+    if (const int error = WriteAndClose(file, bytes, like, durability)) {
         ::unlink(path.c_str());
         result.failure = FailureOf(error);
     }
     return result;
+}
+
+SystemFailure AppendToFile(const fs::path& path, std::string_view bytes, const FileTraits& like) {
+    const FileHandle file = Owning(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!file.isOpen()) return FailureOf(errno == ELOOP ? EEXIST : errno);
+    const int descriptor = AsDescriptor(file);
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) return FailureOf(errno);
+    if (!S_ISREG(status.st_mode)) return {SystemError::Exists, ": it is no regular file"};
+    if (status.st_size == 0) {
+        if (like.known) (void)::fchown(descriptor, like.owner, like.group);
+        (void)::fchmod(descriptor, like.known ? like.mode & 07777 : 0644);
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+        } else if (errno != EINTR) {
+            return FailureOf(errno);
+        }
+    }
+    return {};
 }
 
 SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {

@@ -280,6 +280,33 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
     return opened;
 }
 
+PathLook LookAtPath(const fs::path& path) {
+    PathLook look;
+    // A device's name (NUL, CON, COM1...) in any folder names the device: the full path says so.
+    wchar_t full[16];
+    const DWORD length = GetFullPathNameW(path.c_str(), 16, full, nullptr);
+    if (length >= 4 && length < 16 && std::wstring_view(full, 4) == L"\\\\.\\") {
+        look.kind = FileKind::NotAFile;
+        return look;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME) {
+            look.kind = FileKind::Unreadable;
+        }
+        return look;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        look.kind = FileKind::Folder;
+    } else {
+        look.kind = FileKind::File;
+        look.traits.known = true;
+        look.traits.attributes = data.dwFileAttributes;
+    }
+    return look;
+}
+
 std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
@@ -288,7 +315,7 @@ std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, s
     return ReadFile(AsHandle(file), buffer, static_cast<DWORD>(capacity), &got, &at) ? got : 0;
 }
 
-NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const FileTraits& like) {
+NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const FileTraits& like, Durability durability) {
     NewFileWrite result;
     // CREATE_NEW: never a file or a link that was there before.
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, KeptAttributes(like), nullptr);
@@ -299,13 +326,30 @@ NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const Fi
     }
     DWORD written = 0;
     bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-    ok = ok && FlushFileBuffers(file);
+    ok = ok && (durability == Durability::Cached || FlushFileBuffers(file));
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     ok = CloseHandle(file) && ok;
     if (ok) return result;
     DeleteFileW(path.c_str());
     result.failure = FailureOf(error ? error : ERROR_WRITE_FAULT);
     return result;
+}
+
+SystemFailure AppendToFile(const fs::path& path, std::string_view bytes, const FileTraits& like) {
+    // A reparse point is opened as itself and refused, never followed.
+    const FileHandle file = Owning(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                               OPEN_ALWAYS, KeptAttributes(like) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.isOpen()) return FailureOf(GetLastError());
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(AsHandle(file)) != FILE_TYPE_DISK || !GetFileInformationByHandle(AsHandle(file), &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        return {SystemError::Exists, ": it is no regular file"};
+    }
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(file), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size()) {
+        return FailureOf(GetLastError());
+    }
+    return {};
 }
 
 SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "basis/Text.h"
+#include "page/ChangeWords.h"
 
 using nlohmann::json;
 
@@ -55,7 +56,7 @@ struct Outcome {
 
 Outcome OutcomeOf(const WriteOutcome& outcome) {
     switch (outcome.status) {
-        case WriteStatus::Written: return outcome.changed.empty() ? Outcome{"unchanged", 200} : Outcome{"written", 200};
+        case WriteStatus::Written: return outcome.written ? Outcome{"written", 200} : Outcome{"unchanged", 200};
         case WriteStatus::NotExpectedVersion: return {"stale", 409};
         case WriteStatus::BadInput: return {"bad-input", 422};
         case WriteStatus::NotWritten: return {"not-written", 500};
@@ -65,6 +66,14 @@ Outcome OutcomeOf(const WriteOutcome& outcome) {
 }
 
 }  // namespace
+
+json PageChanges(const std::vector<SettingDelta>& changes) {
+    json list = json::array();
+    for (const SettingDelta& change : changes) {
+        list.push_back({{"key", PickupSettings[change.setting].key}, {"before", change.before}, {"after", change.after}});
+    }
+    return list;
+}
 
 json PageTexts(const std::vector<std::string>& texts) {
     json list = json::array();
@@ -77,6 +86,7 @@ SettingsWrite WriteAgainst(std::string expect) {
     // The writer takes an empty version for any; the page means that it saw no file.
     write.expectNoFile = expect.empty();
     write.expect = std::move(expect);
+    write.origin.source = ChangeSource::Page;
     return write;
 }
 
@@ -110,23 +120,28 @@ ChangeAnswer MakeChange(const PageFile& file, const SettingsWrite& write) {
     return ChangeAnswerOf(file, WriteSettings(file.path, file.defaults, write, TurnWait::AnswerAtOnce));
 }
 
-ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome) {
+ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems) {
     if (outcome.status == WriteStatus::NotExpectedVersion) {
-        // The writer's words name versions for the command line; the page shows the file anew.
-        outcome.problems = {"the settings file was changed outside this page (by hand or by another program) since "
-                            "the page showed it. The page now shows the file as it is: make the change again if you "
-                            "still want it"};
+        // The command line's words name versions; the page shows the file anew.
+        problems = {"the settings file was changed outside this page (by hand or by another program) since "
+                    "the page showed it. The page now shows the file as it is: make the change again if you "
+                    "still want it"};
+    } else if (problems.empty()) {
+        problems = WriteProblemLines(outcome.problems, file.path);
     }
     const Outcome result = OutcomeOf(outcome);
     ChangeAnswer answer{result.status,
                         {{"outcome", result.name},
-                         {"done", PageTexts(outcome.changed)},
-                         {"problems", PageTexts(outcome.problems)},
+                         {"changes", PageChanges(outcome.changes)},
+                         {"made", outcome.made},
+                         {"history", outcome.written ? HistoryNotKeptText(outcome.history, outcome.historyFolder) : ""},
+                         {"problems", PageTexts(problems)},
                          {"advice", WriteAdvice(outcome.status, outcome.obstacle)},
                          {"state", PageState(file, outcome)}},
                         {}};
-    if (!outcome.changed.empty()) {
-        for (const std::string& change : outcome.changed) answer.printed.push_back("changed: " + change);
+    if (outcome.written) {
+        if (outcome.made) answer.printed.push_back("changed: made " + PathText(file.path) + " from " + PathText(file.defaults));
+        for (const SettingDelta& change : outcome.changes) answer.printed.push_back("changed: set " + SettingAfterText(change));
         answer.printed.push_back("written: " + outcome.version);
     }
     return answer;

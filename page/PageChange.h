@@ -27,7 +27,7 @@ ChangeRequest ParseChange(std::string_view body);
 // The answer to a request of the page's script, of a change and of the presets alike.
 struct ChangeAnswer {
     int status;                        // the HTTP status
-    nlohmann::json body;               // of a change: outcome, done, problems, advice and the state after it
+    nlohmann::json body;               // of a change: outcome, changes, made, history, problems, advice and the state after it
     std::vector<std::string> printed;  // what the console says of it: "changed: ..." and "written: VERSION"
 };
 
@@ -35,11 +35,14 @@ struct ChangeAnswer {
 ChangeAnswer MakeChange(const PageFile& file, const SettingsWrite& write);
 
 // The answer to a change that the writer made or refused, or that was refused before it (with
-// the state read anew).
-ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome);
+// the state read anew, and its `problems` in words).
+ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems = {});
 
 // What the player can do about a file not written, in the writer's words; empty when nothing.
 std::string WriteAdvice(WriteStatus status, WriteObstacle obstacle);
+
+// Each setting changed as {"key", "before", "after"}, in the file's own text.
+nlohmann::json PageChanges(const std::vector<SettingDelta>& changes);
 
 // Texts of the checker's (paths among them) as the page's JSON list of texts.
 nlohmann::json PageTexts(const std::vector<std::string>& texts);

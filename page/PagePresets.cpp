@@ -55,8 +55,7 @@ ChangeAnswer ApplyValues(const PageFile& file, const PresetValues& read, const s
     if (!read.values) {
         WriteOutcome refused;
         refused.status = read.status;
-        refused.problems = read.problems;
-        ChangeAnswer answer = ChangeAnswerOf(file, std::move(refused));
+        ChangeAnswer answer = ChangeAnswerOf(file, std::move(refused), read.problems);
         // The writer's advice for NoFile is about the settings file: here a preset or its folder
         // could not be read.
         if (read.status == WriteStatus::NoFile) {

@@ -175,14 +175,14 @@
     state.epoch++;
     const outcome = answer.outcome;
     if (label && (outcome === 'written' || outcome === 'unchanged')) {
-      const before = state.settings;
       if (answer.state) receive(answer.state);
-      appliedWhole(label, before, outcome);
+      appliedWhole(label, answer.changes || [], outcome, answer.history);
     } else if (outcome === 'written' || outcome === 'unchanged') {
       if (answer.state) receive(answer.state);
       if (outcome === 'written') {
-        const done = (answer.done || []).map((line) => line.replace(/^set /, '').replace(/^reset /, ''));
-        notice('ok', ['Written to the file: ' + (done.length ? done.join('; ') : 'your change') + '.']);
+        const done = (answer.changes || []).map((change) => change.key + ' = ' + change.after);
+        notice('ok', ['Written to the file: ' + (done.length ? done.join('; ') : 'your change') + '.'].concat(
+          answer.history ? [answer.history] : []));
       } else if (state.waiting.size === 0) {
         notice('info', ['The file already said so; nothing was written.']);
       }
@@ -245,12 +245,10 @@
   }
 
   // A preset applied: one undo step for all it changed, and what it changed in the notice.
-  function appliedWhole(label, before, outcome) {
+  // `changes`: the writer's own list of each setting changed, before and after.
+  function appliedWhole(label, changes, outcome, history) {
     const parts = new Map();
-    for (const [key, setting] of state.settings) {
-      const was = before.get(key);
-      if (was && was.value !== setting.value) parts.set(key, {before: {value: was.value}, after: {value: setting.value}});
-    }
+    for (const change of changes) parts.set(change.key, {before: {value: change.before}, after: {value: change.after}});
     if (outcome !== 'written' || parts.size === 0) {
       notice('info', ['The settings already were those of ' + label + '; nothing was written.']);
       return;
@@ -260,7 +258,7 @@
     const shown = [...parts].slice(0, 5).map(([key, part]) => key + ' = ' + part.after.value);
     const more = parts.size - shown.length;
     notice('ok', ['Applied ' + label + ', ' + parts.size + (parts.size === 1 ? ' setting' : ' settings') + ' changed: ' +
-      shown.join('; ') + (more ? '; and ' + more + ' more' : '') + '.', 'Undo takes it back.']);
+      shown.join('; ') + (more ? '; and ' + more + ' more' : '') + '.', 'Undo takes it back.'].concat(history ? [history] : []));
   }
 
   async function listPresets() {

@@ -24,12 +24,14 @@
 #include "edit/FileReplace.h"
 #include "edit/SettingsWriter.h"
 #include "files/FileSystem.h"
+#include "page/ChangeWords.h"
 #include "page/PageServer.h"
 #include "page/PageState.h"
 #include "presets/PresetName.h"
 #include "program/Browser.h"
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
+#include "program/HistoryCommand.h"
 #include "program/PresetCommands.h"
 #include "src/settings/SettingsLocation.h"
 
@@ -60,7 +62,11 @@ constexpr std::string_view Usage =
     "                       defaults\n"
     "  --export [NAME]      print preset NAME (without NAME: the current settings) as a text to\n"
     "                       share; an existing folder or file, or a path, after it is no NAME\n"
-    "  --import FILE        apply a shared text from FILE, or, for -, from standard input\n";
+    "  --import FILE        apply a shared text from FILE, or, for -, from standard input\n"
+    "history, kept in the folder Glimmerward-history beside the settings file (each change made\n"
+    "with the checker or its page keeps the version it replaces):\n"
+    "  --history            list the changes, newest first, with the version each one made\n"
+    "  --restore VERSION    put the settings file back to that version, as one more change\n";
 
 std::string UsageText() { return std::string(Usage) + ExitStatusText(); }
 
@@ -90,7 +96,11 @@ struct Options {
     SettingsWrite write;
     PresetCommand preset;
 
-    bool changing() const { return !write.sets.empty() || !write.resets.empty() || write.values.has_value(); }
+    bool history = false;  // --history
+
+    bool changing() const {
+        return !write.sets.empty() || !write.resets.empty() || write.values.has_value() || !write.restore.empty();
+    }
 };
 
 PresetAction PresetActionOf(std::string_view arg) {
@@ -154,10 +164,14 @@ std::variant<Options, ExitStatus> ReadOptions(const std::vector<std::string>& ar
         } else if (arg == "--html") {
             if (!valueFollows) return Refuse("--html needs the name of the page to write, as in --html report.html");
             options.page = args[++i];
-        } else if (arg == "--set" || arg == "--reset" || arg == "--expect") {
+        } else if (arg == "--history") {
+            options.history = true;
+        } else if (arg == "--set" || arg == "--reset" || arg == "--expect" || arg == "--restore") {
             if (!valueFollows) {
                 return Refuse(arg + " needs a value, as in " +
-                              (arg == "--set" ? "--set PickupSize=1.5" : arg == "--reset" ? "--reset PickupSize" : "--expect 0123456789abcdef"));
+                              (arg == "--set"     ? "--set PickupSize=1.5"
+                               : arg == "--reset" ? "--reset PickupSize"
+                                                  : arg + " 0123456789abcdef"));
             }
             const std::string& value = args[++i];
             if (arg == "--set") {
@@ -167,6 +181,11 @@ std::variant<Options, ExitStatus> ReadOptions(const std::vector<std::string>& ar
             }
             if (arg == "--reset") options.write.resets.push_back(value);
             if (arg == "--expect") options.write.expect = value;
+            if (arg == "--restore") {
+                if (!options.write.restore.empty()) return Refuse("give one --restore at a time");
+                options.write.restore = value;
+                options.write.origin.source = ChangeSource::Restore;
+            }
         } else if (const PresetAction action = PresetActionOf(arg); action != PresetAction::None) {
             if (const auto refused = ReadPresetOption(options, action, args, i)) return *refused;
         } else if (arg == "--replace") {
@@ -222,13 +241,19 @@ std::optional<Subject> FindSubject(const std::string& target) {
 std::optional<ExitStatus> RefuseCombination(const Options& options) {
     const PresetAction preset = options.preset.action;
     const bool presetChanges = preset == PresetAction::Apply || preset == PresetAction::Import;
-    if (preset != PresetAction::None && options.changing()) return Refuse("a preset option goes with no --set or --reset");
+    if (preset != PresetAction::None && options.changing()) return Refuse("a preset option goes with no --set, --reset or --restore");
+    if (!options.write.restore.empty() && (!options.write.sets.empty() || !options.write.resets.empty())) {
+        return Refuse("--restore goes with no --set or --reset: it puts back a whole version");
+    }
+    if (options.history && (options.changing() || preset != PresetAction::None || options.servePage || !options.page.empty())) {
+        return Refuse("--history goes with no other option but --no-wait");
+    }
     if (options.preset.replace && preset != PresetAction::Save) return Refuse("--replace goes with --save-preset");
     if (preset != PresetAction::None && !presetChanges && (options.servePage || !options.page.empty())) {
         return Refuse("--presets, --save-preset and --export go with no --page or --html");
     }
     if (!options.changing() && !presetChanges && !options.write.expect.empty()) {
-        return Refuse("--expect goes with --set, --reset, --apply-preset or --import");
+        return Refuse("--expect goes with --set, --reset, --restore, --apply-preset or --import");
     }
     if (!options.servePage && !options.browser) return Refuse("--no-browser goes with --page");
     return std::nullopt;
@@ -240,11 +265,15 @@ ExitStatus Change(const std::filesystem::path& path, const std::filesystem::path
                   const std::string& note = {}) {
     // Parallel command lines each wait their turn, so that every one of their changes lands.
     const WriteOutcome outcome = WriteSettings(path, defaults, write, TurnWait::WaitForTurn);
-    for (const std::string& done : outcome.done) Say(done + "\n");
-    for (const std::string& problem : outcome.problems) Complain(problem);
+    for (const std::string& problem : WriteProblemLines(outcome.problems, path)) Complain(problem);
     if (outcome.status != WriteStatus::Written) {
         Complain("nothing was changed");
         return ExitStatusOf(outcome.status);
+    }
+    for (const std::string& line : ChangeLines(outcome, path, defaults)) Say(line + "\n");
+    if (!write.restore.empty() && outcome.written) Say("went back to version " + outcome.version + "\n");
+    if (outcome.written && outcome.history != HistoryState::Kept) {
+        Say("note: " + HistoryNotKeptText(outcome.history, outcome.historyFolder) + "\n");
     }
     if (!note.empty()) Say(note + "\n");
     Say("\n");
@@ -381,11 +410,13 @@ int main(int argc, char** argv) {
     const std::optional<Subject> subject = FindSubject(options.target);
     if (!subject) return StatusCode(ExitStatus::NoSettingsFile);
     if (const auto refused = RefuseCombination(options)) return StatusCode(*refused);
+    if (options.history) return StatusCode(ListHistoryCommand(SettingsFileOf(subject->path, subject->gameFolder)));
     if (options.preset.action != PresetAction::None) {
         // Listing, saving and sharing end here; applying and importing go on as a change.
         auto preset = RunPresetCommand(options.preset, subject->path, subject->gameFolder);
         if (const ExitStatus* status = std::get_if<ExitStatus>(&preset)) return StatusCode(*status);
-        options.write.values = std::get<PickupValues>(preset);
+        options.write.values = std::get<PresetChange>(preset).values;
+        options.write.origin = std::get<PresetChange>(preset).origin;
     }
 
     auto looked = LookAt(*subject, options.write, options.changing());

@@ -12,16 +12,14 @@
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
 
-namespace {
-
-// The settings file whose presets these are: the one the plug-in reads, or where the first-run
-// copy would put it when there is none yet.
 std::filesystem::path SettingsFileOf(const std::filesystem::path& subject, bool gameFolder) {
     if (!gameFolder) return subject;
     Report unused;
     const FileToChange file = SettingsFileToChange(subject, DescribeBuilds(subject, unused));
     return file.path.empty() ? SearchSettingsFile(subject).chosen : file.path;
 }
+
+namespace {
 
 ExitStatus Refuse(const std::vector<std::string>& problems, const char* ending) {
     for (const std::string& problem : problems) WriteText(stderr, "glimmerward-check: " + problem + "\n");
@@ -88,7 +86,7 @@ ExitStatus ListPresetNames(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
+std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
                                                         bool gameFolder) {
     const std::filesystem::path settings = SettingsFileOf(subject, gameFolder);
     switch (command.action) {
@@ -115,14 +113,16 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             return ExitStatus::NothingWrong;
         }
         case PresetAction::Apply: {
-            // A settings file that cannot be read is told as such, not as one that cannot be written.
-            if (const PresetValues current = ReadSettingsValues(settings); current.status == WriteStatus::NoFile) {
-                return Refused(current, "nothing was changed");
+            // A settings file that cannot be read is told as such, not as one that cannot be
+            // written. Only opened here: the writer reads and parses it, once.
+            if (const ReadableFile seen(settings); seen.kind() == FileKind::Unreadable) {
+                Refuse({seen.problem()}, "nothing was changed");
+                return ExitStatus::NoSettingsFile;
             }
             const PresetValues read = ReadPreset(settings, command.name);
             if (!read.values) return Refused(read, "nothing was changed");
             WriteText(stdout, "applying preset \"" + read.name + "\"\n");
-            return *read.values;
+            return PresetChange{*read.values, {ChangeSource::Preset, read.name}};
         }
         case PresetAction::Import: {
             std::string problem;
@@ -136,7 +136,7 @@ std::variant<PickupValues, ExitStatus> RunPresetCommand(const PresetCommand& com
             }
             if (!repaired.empty()) WriteText(stdout, repaired + "\n");
             WriteText(stdout, "applying the shared settings\n");
-            return *read.values;
+            return PresetChange{*read.values, {ChangeSource::Import, {}}};
         }
         case PresetAction::None: break;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,18 +67,19 @@ TEST(JudgeText, TheCheckerWarnsAboutExactlyTheFilesTheWriterRefuses) {
     for (const TextCase& c : TextCases) {
         const std::string path = folder.write("settings" + std::to_string(++n) + ".ini", c.bytes).string();
         const WriteOutcome written = WriteSettings(path, {}, {{{"PickupSize", "3"}}, {}, {}});
-        const std::string refusal = written.problems.empty() ? "" : written.problems.front();
+        const std::optional<WriteProblem> refusal =
+            written.problems.empty() ? std::nullopt : std::optional<WriteProblem>(written.problems.front());
 
         const SettingsCheck check = CheckSettingsText(c.bytes);
         std::string warning;
         for (const Note& note : check.fileNotes) warning += note.kind == Finding::NotText ? note.text : "";
 
         const bool text = c.verdict == TextVerdict::Text;
-        EXPECT_EQ(text ? WriteStatus::Written : WriteStatus::BadInput, written.status) << c.name << ": " << refusal;
-        EXPECT_EQ(!text, refusal.find("is not changed") != std::string::npos) << c.name << ": " << refusal;
+        EXPECT_EQ(text ? WriteStatus::Written : WriteStatus::BadInput, written.status) << c.name;
+        EXPECT_EQ(!text, refusal && refusal->kind == WriteProblemKind::NotText) << c.name;
         EXPECT_EQ(!text, !warning.empty()) << c.name << ": " << warning;
         const bool utf16 = c.verdict == TextVerdict::Utf16;
-        EXPECT_EQ(utf16, refusal.find("UTF-16") != std::string::npos) << c.name << ": " << refusal;
+        EXPECT_EQ(utf16, refusal && refusal->utf16) << c.name;
         EXPECT_EQ(utf16, warning.find("UTF-16") != std::string::npos) << c.name << ": " << warning;
     }
 }

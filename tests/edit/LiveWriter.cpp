@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
         const WriteOutcome outcome = WriteSettings(path, {}, {LiveVersions::Sets(k), {}, version});
         if (outcome.status != WriteStatus::Written) {
             std::fprintf(stderr, "live_writer: version %d not written (status %d):\n", k, static_cast<int>(outcome.status));
-            for (const std::string& problem : outcome.problems) std::fprintf(stderr, "  %s\n", problem.c_str());
+            for (const WriteProblem& problem : outcome.problems) {
+                std::fprintf(stderr, "  problem %d %s\n", static_cast<int>(problem.kind), problem.detail.c_str());
+            }
             return 1;
         }
         version = outcome.version;

@@ -2,7 +2,8 @@
 // settings file: after every kill the file is exactly one whole version, the last one the
 // writer finished or the one it was making; the next writer removes the temporary files the
 // killed one left; and inotify on the folder shows that the settings file is never written in
-// place, only ever replaced by a temporary file moved onto it.
+// place, only ever replaced by a temporary file moved onto it. The history keeps every version
+// and lists each change once.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "edit/FileReplace.h"
+#include "edit/SettingsHistory.h"
 #include "src/settings/PickupSettings.h"
 #include "tests/edit/CrashVersions.h"
 #include "tests/support/TempFolder.h"
@@ -49,6 +51,7 @@ constexpr int VersionsSpanned = 3;
 const std::string SettingsName = "Glimmerward.ini";
 const std::string BackupName = SettingsName + ".bak";
 const std::string LockName = SettingsName + ".lock";
+const std::string HistoryName(HistoryFolderName);
 
 // Version `version` of the whole file, as the test writes version 0 and the writer's changes
 // turn it into any other.
@@ -145,7 +148,7 @@ private:
             return;
         }
         const std::optional<Temporary> temporary = TemporaryOf(name);
-        if ((event.mask & (IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE)) && !temporary && name != LockName) {
+        if ((event.mask & (IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE)) && !temporary && name != LockName && name != HistoryName) {
             wrong.push_back(std::string(event.mask & IN_CREATE ? "created " : event.mask & IN_MODIFY ? "written " : "closed after writing ") + name);
         }
         if (event.mask & IN_MOVED_FROM) {
@@ -332,7 +335,8 @@ TEST(SettingsCrash, AKilledWriterLeavesOneWholeVersionAndTheFileIsOnlyEverReplac
             const std::string name = entry.path().filename().string();
             const std::optional<Temporary> temporary = TemporaryOf(name);
             if (!temporary) {
-                EXPECT_TRUE(name == SettingsName || name == BackupName || name == LockName) << "unexpected " << name;
+                EXPECT_TRUE(name == SettingsName || name == BackupName || name == LockName || name == "Glimmerward-history")
+                    << "unexpected " << name;
                 continue;
             }
             left.insert(temporary->process);
@@ -374,7 +378,21 @@ TEST(SettingsCrash, AKilledWriterLeavesOneWholeVersionAndTheFileIsOnlyEverReplac
     EXPECT_EQ(VersionText(version), Bytes(folder.path() / BackupName).value_or(""));
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.path())) names.insert(entry.path().filename().string());
-    EXPECT_EQ((std::set<std::string>{SettingsName, BackupName, LockName}), names);
+    EXPECT_EQ((std::set<std::string>{SettingsName, BackupName, LockName, HistoryName}), names);
+
+    // The history lists every version once, the newest first, each one that a writer finished
+    // or that a killed one had put in place; and each restores byte for byte.
+    const HistoryListing history = ListHistory(path, SettingsVersion(VersionText(version + 1)));
+    EXPECT_EQ(std::min<std::size_t>(version + 1, HistoryBounds.changes), history.entries.size());
+    std::uint32_t listed = version + 1;
+    for (std::size_t i = 0; i < history.entries.size(); ++i, --listed) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(SettingsVersion(VersionText(listed)), history.entries[i].after);
+        EXPECT_EQ(SettingsVersion(VersionText(listed - 1)), history.entries[i].before);
+        const KeptVersion kept = FindKeptVersion(path, history.entries[i].after);
+        EXPECT_EQ(VersionLookup::Found, kept.lookup);
+        EXPECT_EQ(VersionText(listed), kept.bytes);
+    }
 
     // Every version came in by one move of a temporary file onto the settings file, and by nothing else.
     watch.Take();

@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
         }
         const WriteOutcome outcome = WriteSettings(path, {}, write);
         if (outcome.status != WriteStatus::Written) {
-            for (const std::string& problem : outcome.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+            for (const WriteProblem& problem : outcome.problems) {
+                std::fprintf(stderr, "  problem %d %s\n", static_cast<int>(problem.kind), problem.detail.c_str());
+            }
             return 1;
         }
         Say(std::to_string(version) + "\n");

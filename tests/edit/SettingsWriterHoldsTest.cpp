@@ -44,8 +44,13 @@ std::optional<std::string> Bytes(const fs::path& path) {
 // Everything the player reads of one change.
 std::string Words(const WriteOutcome& outcome) {
     std::string words;
-    for (const auto* list : {&outcome.done, &outcome.problems}) {
-        for (const std::string& line : *list) words += line + "\n";
+    if (!outcome.backup.empty()) words += "kept the version before as " + outcome.backup.string() + "\n";
+    for (const SettingDelta& change : outcome.changes) {
+        words += "set " + std::string(PickupSettings[change.setting].key) + " = " + change.after + "\n";
+    }
+    // The words of a refusal are the edges'; below them, what a lower step said, and the kind.
+    for (const WriteProblem& problem : outcome.problems) {
+        words += problem.kind == WriteProblemKind::ReadOnly ? "read-only\n" : problem.detail + "\n";
     }
     return words;
 }
@@ -130,7 +135,7 @@ TEST(WriteSettings, HoldsAgainstWhatOtherProgramsPutInItsWay) {
              for (const char* end : {"", ".bak", ".lock"}) EXPECT_EQ(Nobody, Owner(s.settings.string() + end)) << end;
          }},
         {"a file that nobody may write", [](Scene& s) { fs::permissions(s.settings, fs::perms(0444)); },
-         TurnWait::WaitForTurn, WriteStatus::NotWritten, "is read-only: clear \"Read-only\" in its Properties and try again",
+         TurnWait::WaitForTurn, WriteStatus::NotWritten, "read-only",
          0444},
         {"a lock file that is a link to a file of the player's",
          [](Scene& s) { fs::create_symlink(s.victim, s.settings.string() + ".lock"); }, TurnWait::WaitForTurn,

@@ -33,12 +33,16 @@ std::string Bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The names in the folder besides the settings file, its backup and the writers' lock.
+// The names in the folder besides the settings file, its backup, the writers' lock and the
+// history.
 std::vector<std::string> Others(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name != "Glimmerward.ini" && name != "Glimmerward.ini.bak" && name != "Glimmerward.ini.lock") names.push_back(name);
+        if (name != "Glimmerward.ini" && name != "Glimmerward.ini.bak" && name != "Glimmerward.ini.lock" &&
+            name != "Glimmerward-history") {
+            names.push_back(name);
+        }
     }
     return names;
 }
@@ -49,7 +53,7 @@ TEST(WriteSettings, MakesOneNewVersionAndKeepsTheOneBeforeAsABackup) {
     TempFolder folder;
     const std::string path = folder.write("Glimmerward.ini", Before).string();
     const WriteOutcome outcome = WriteSettings(path, {}, {{{"PickupSize", "3"}, {"PickupColor_5", "#FF8000"}, {"TurnSpeed", "1e-3"}}, {}, {}});
-    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front();
+    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front().detail;
     const std::string after = Bytes(path);
     EXPECT_EQ("; mine\r\nPickupSize = 3\r\nPickupColor_5 = 255 128 0 4 1\r\nTurnSpeed = 0.001\r\n", after);
     EXPECT_EQ(Before, Bytes(path + ".bak"));
@@ -71,7 +75,7 @@ TEST(WriteSettings, GivenEveryValueChangesOnlyTheTextsOfTheSettingsWhoseBitsDiff
     write.values->floats[*FindPickupSetting("PickupSize")] = 2.0f;
     write.values->colors[5].value = -std::numeric_limits<float>::quiet_NaN();  // which no player's value gives
     const WriteOutcome outcome = WriteSettings(path, {}, write);
-    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front();
+    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front().detail;
     // TurnSpeed goes back to its default; TextAlpha has it already, in other words, and stays.
     EXPECT_EQ("; mine\nPickupSize = 2\nTurnSpeed = 0.0030566407\nTextAlpha = 255.0\nPickupColor_5 = 97 194 247 0 -nan\n",
               Bytes(path));
@@ -80,7 +84,7 @@ TEST(WriteSettings, GivenEveryValueChangesOnlyTheTextsOfTheSettingsWhoseBitsDiff
     // The same values again: nothing to change, and no new version.
     const WriteOutcome again = WriteSettings(path, {}, write);
     EXPECT_EQ(WriteStatus::Written, again.status);
-    EXPECT_TRUE(again.changed.empty());
+    EXPECT_FALSE(again.written);
     EXPECT_EQ(outcome.version, again.version);
 }
 
@@ -135,12 +139,13 @@ TEST(WriteSettings, MakesAMissingFileFromTheDefaultsOrRefuses) {
     // A refused change makes no file, and says it made none.
     const WriteOutcome refused = WriteSettings(path, defaults, {{{"Volume", "3"}}, {}, {}});
     EXPECT_EQ(WriteStatus::BadInput, refused.status);
-    EXPECT_EQ(std::vector<std::string>{}, refused.done);
+    EXPECT_FALSE(refused.written);
     EXPECT_FALSE(fs::exists(path));
 
     const WriteOutcome made = WriteSettings(path, defaults, {{{"PickupSize", "3"}}, {}, {}});
     ASSERT_EQ(WriteStatus::Written, made.status);
-    EXPECT_EQ((std::vector<std::string>{"made " + path + " from " + defaults, "set PickupSize = 3"}), made.done);
+    EXPECT_TRUE(made.made);
+    EXPECT_EQ((std::vector<SettingDelta>{{*FindPickupSetting("PickupSize"), "1.2", "3"}}), made.changes);
     EXPECT_EQ("; defaults\nPickupSize = 3\n", Bytes(path));
     EXPECT_FALSE(fs::exists(path + ".bak"));  // there was nothing before
     EXPECT_EQ("; defaults\nPickupSize = 1.2\n", Bytes(defaults));
@@ -184,7 +189,7 @@ TEST(WriteSettings, HandsOnTheFileAsItLeftItAndMakesNoneOverOneMadeMeanwhile) {
         EXPECT_EQ(Bytes(path), outcome.bytes);
         EXPECT_EQ(SettingsVersion(outcome.bytes), outcome.version);
         if (c.status == WriteStatus::Written) {
-            EXPECT_EQ(outcome.changed.empty(), before == outcome.bytes);
+            EXPECT_EQ(!outcome.written, before == outcome.bytes);
         } else {
             EXPECT_EQ(before, outcome.bytes);
         }
@@ -274,7 +279,7 @@ TEST(WriteSettings, WaitsForAReaderToLetGoAndRefusesAReadOnlyFile) {
     EXPECT_EQ(WriteStatus::NotWritten, refused.status);
     EXPECT_EQ(0, refused.retries);
     ASSERT_FALSE(refused.problems.empty());
-    EXPECT_NE(std::string::npos, refused.problems.front().find("read-only"));
+    EXPECT_EQ(WriteProblemKind::ReadOnly, refused.problems.front().kind);
     EXPECT_EQ(before, Bytes(path));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -49,6 +49,16 @@
 
 namespace {
 
+// Each setting a change's answer names, as "KEY: BEFORE -> AFTER".
+std::vector<std::string> Changed(const nlohmann::json& changes) {
+    std::vector<std::string> lines;
+    for (const nlohmann::json& change : changes) {
+        lines.push_back(change["key"].get<std::string>() + ": " + change["before"].get<std::string>() + " -> " +
+                        change["after"].get<std::string>());
+    }
+    return lines;
+}
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -434,7 +444,7 @@ TEST_F(PageServerTest, AChangeIsWrittenIntoTheFileAndAStaleOneIsRefused) {
     const Answer written = send(http::verb::post, "/api/change", change(), setBody(version, "PickupSize", "2.5"));
     ASSERT_EQ(200, written.status) << written.response.body();
     EXPECT_EQ("written", written.body()["outcome"]);
-    EXPECT_EQ((json{"set PickupSize = 2.5"}), written.body()["done"]);
+    EXPECT_EQ((std::vector<std::string>{"PickupSize: 1.2 -> 2.5"}), Changed(written.body()["changes"]));
 
     std::string expected = original;
     expected.replace(expected.find("PickupSize = 1.2"), 16, "PickupSize = 2.5");
@@ -494,7 +504,9 @@ TEST_F(PageServerTest, APresetIsSavedListedAndAppliedAsOneChangeOfTheFile) {
     const Answer applied = post("/api/presets/apply", {{"name", "big look"}, {"expect", SettingsVersion(before)}});
     ASSERT_EQ(200, applied.status) << applied.response.body();
     EXPECT_EQ("written", applied.body()["outcome"]);
-    EXPECT_EQ((json{"set PickupSize = 2.5", "set TurnSpeed = 0.5"}), applied.body()["done"]);
+    EXPECT_EQ(2u, applied.body()["changes"].size());
+    EXPECT_EQ("2.5", applied.body()["changes"][0]["after"]);
+    EXPECT_EQ("0.5", applied.body()["changes"][1]["after"]);
     EXPECT_EQ(std::vector<std::string>{}, DifferingSettings(settings, preset));
     EXPECT_EQ(before, ReadFile(settings.string() + ".bak"));
     EXPECT_EQ(fileVersion(), applied.body()["state"]["version"]);
@@ -615,7 +627,8 @@ TEST_F(PageServerTest, APreviewOfATextWithTwoMistakesListsThemAndWritesNothingUn
     const Answer applied = post("/api/share/apply", {{"text", text}, {"expect", SettingsVersion(original)}});
     ASSERT_EQ(200, applied.status) << applied.response.body();
     EXPECT_EQ("written", applied.body()["outcome"]);
-    EXPECT_EQ((json{"set PickupSize = 1", "set TurnSpeed = 0.5"}), applied.body()["done"]);
+    EXPECT_EQ((std::vector<std::string>{"PickupSize: 1.2 -> 1", "TurnSpeed: 0.0030566407 -> 0.5"}),
+              Changed(applied.body()["changes"]));
     const std::filesystem::path pasted = game.write("pasted.txt", text);
     EXPECT_EQ(std::vector<std::string>{}, DifferingSettings(settings, pasted));
     EXPECT_EQ(original, ReadFile(settings.string() + ".bak"));
@@ -659,7 +672,8 @@ TEST_F(PageServerTest, APastedTextIsRepairedAsAChatDeliveredItAndACutOffOneIsRef
     EXPECT_EQ(2u, preview.body()["changes"].size()) << preview.response.body();
     const Answer applied = post("/api/share/apply", {{"text", whole}, {"expect", SettingsVersion(original)}});
     ASSERT_EQ(200, applied.status) << applied.response.body();
-    EXPECT_EQ((json{"set PickupSize = 3", "set TurnSpeed = 0.5"}), applied.body()["done"]);
+    EXPECT_EQ((std::vector<std::string>{"PickupSize: 1.2 -> 3", "TurnSpeed: 0.0030566407 -> 0.5"}),
+              Changed(applied.body()["changes"]));
 }
 
 // JSON may send every byte of a text as six: a text of the largest size gets through so, and

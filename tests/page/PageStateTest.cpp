@@ -28,6 +28,16 @@
 
 namespace {
 
+// Each setting a change's answer names, as "KEY: BEFORE -> AFTER".
+std::vector<std::string> Changed(const nlohmann::json& changes) {
+    std::vector<std::string> lines;
+    for (const nlohmann::json& change : changes) {
+        lines.push_back(change["key"].get<std::string>() + ": " + change["before"].get<std::string>() + " -> " +
+                        change["after"].get<std::string>());
+    }
+    return lines;
+}
+
 using nlohmann::json;
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -308,8 +318,8 @@ TEST(MakeChange, MakesAMissingFileFromTheDefaultsOrSaysThatNoneCanBeMade) {
     const ChangeAnswer made = MakeChange(file, ParseChange(body).write);
     EXPECT_EQ(200, made.status);
     EXPECT_EQ("written", made.body["outcome"]);
-    EXPECT_EQ((json{"made " + PathText(file.path) + " from " + PathText(file.defaults), "set PickupSize = 3"}),
-              made.body["done"]);
+    EXPECT_TRUE(made.body["made"].get<bool>());
+    EXPECT_EQ((std::vector<std::string>{"PickupSize: 1.2 -> 3"}), Changed(made.body["changes"]));
     EXPECT_EQ("3", Setting(made.body["state"], "PickupSize")["value"]);
     EXPECT_EQ(PageState(file), made.body["state"]);
     // Shown a file, the page asks against its version; against none, it meets the file made meanwhile.

@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
         if (outcome.status != WriteStatus::Written) {
             std::fprintf(stderr, "preset_writer: apply %d of preset %s not written (status %d):\n", k, name,
                          static_cast<int>(outcome.status));
-            for (const std::string& problem : outcome.problems) std::fprintf(stderr, "  %s\n", problem.c_str());
+            for (const WriteProblem& problem : outcome.problems) {
+                std::fprintf(stderr, "  problem %d %s\n", static_cast<int>(problem.kind), problem.detail.c_str());
+            }
             return 1;
         }
         version = outcome.version;

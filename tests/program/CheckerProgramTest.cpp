@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "basis/FileRead.h"
 #include "program/GameFolder.h"
 #include "checker/SettingsCheck.h"
 #include "src/settings/NumberScan.h"
@@ -177,6 +178,11 @@ CheckerRun RunChecker(const std::vector<std::string>& arguments) {
 }
 
 std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::string ReleaseFile() {
     std::ifstream in(GLIMMERWARD_RELEASE_INI, std::ios::binary);
@@ -414,6 +420,66 @@ TEST(CheckerProgram, SetChangesTheFileThePluginUsesAndTwoAtOnceBothLand) {
     EXPECT_EQ(3, RunChecker({"--set"}).status);
     TempFolder empty;  // no game, no file: none can be made
     EXPECT_EQ(2, RunChecker({"--set", "PickupSize=1", empty.path().string()}).status);
+}
+
+// Each change keeps the version it replaced: --history lists them, newest first, and
+// --restore goes back to one, byte for byte, as one more change. Looking writes nothing.
+TEST(CheckerProgram, HistoryListsTheChangesAndRestoreGoesBackToAVersion) {
+    TempFolder game;
+    game.write("game.exe", SupportedGame(110));
+    const std::string original = "; mine\r\nPickupSize = 2\r\n";
+    const std::filesystem::path path = game.write("Glimmerward.ini", original);
+    const std::string folder = game.path().string();
+    for (const std::vector<std::string>& look : {std::vector<std::string>{folder}, {folder, "--all"}, {"--history", folder}}) {
+        const CheckerRun run = RunChecker(look);
+        EXPECT_EQ(0, run.status) << run.output;
+    }
+    EXPECT_NE(std::string::npos, RunChecker({"--history", folder}).output.find("No changes of "));
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "Glimmerward-history"));
+
+    ASSERT_EQ(0, RunChecker({"--set", "PickupSize=3", folder}).status);
+    ASSERT_EQ(0, RunChecker({"--save-preset", "Night", folder}).status);
+    ASSERT_EQ(0, RunChecker({"--set", "PickupSize=4", folder}).status);
+    const CheckerRun applied = RunChecker({"--apply-preset", "Night", folder});
+    ASSERT_EQ(0, applied.status) << applied.output;
+    const CheckerRun history = RunChecker({"--history", folder});
+    EXPECT_EQ(0, history.status) << history.output;
+    const std::size_t preset = history.output.find("UTC, preset \"Night\": PickupSize 4 -> 3 (version " +
+                                                   SettingsVersion(ReadFile(path)) + ", in use now)");
+    const std::size_t second = history.output.find("UTC, command line: PickupSize 3 -> 4 (version ");
+    const std::size_t first = history.output.find("UTC, command line: PickupSize 2 -> 3 (version ");
+    EXPECT_TRUE(preset != std::string::npos && second != std::string::npos && first != std::string::npos &&
+                preset < second && second < first)
+        << history.output;
+    EXPECT_NE(std::string::npos, history.output.find("before these changes: version " + SettingsVersion(original)))
+        << history.output;
+
+    const std::string now = ReadFile(path);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string says;
+    };
+    const Case refused[] = {
+        {{"--restore", "0123456789abcdef", folder}, 3, "no version 0123456789abcdef is kept in the history of"},
+        {{"--restore", SettingsVersion(original), "--expect", "0000000000000000", folder}, 5, "is no longer version"},
+        {{"--restore", SettingsVersion(original), "--set", "PickupSize=1", folder}, 3, "--restore goes with no --set"},
+        {{"--history", "--set", "PickupSize=1", folder}, 3, "--history goes with no other option"},
+    };
+    for (const Case& c : refused) {
+        const CheckerRun run = RunChecker(c.arguments);
+        EXPECT_EQ(c.status, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.says)) << run.output;
+        EXPECT_EQ(now, ReadFile(path));
+    }
+    const CheckerRun restored =
+        RunChecker({"--restore", SettingsVersion(original).substr(0, 6), "--expect", SettingsVersion(now), folder});
+    EXPECT_EQ(0, restored.status) << restored.output;
+    EXPECT_NE(std::string::npos, restored.output.find("set PickupSize = 2\nwent back to version " + SettingsVersion(original)))
+        << restored.output;
+    EXPECT_EQ(original, ReadFile(path));
+    EXPECT_NE(std::string::npos, RunChecker({"--history", folder}).output.find("UTC, restore: PickupSize 3 -> 2 (version " +
+                                                                                 SettingsVersion(original) + ", in use now)"));
 }
 
 // A link planted where the page goes is replaced by the page; what it points at stays as it was.
