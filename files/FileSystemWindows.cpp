@@ -340,11 +340,7 @@ SystemFailure AppendToFile(const fs::path& path, std::string_view bytes, const F
     const FileHandle file = Owning(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
                                                OPEN_ALWAYS, KeptAttributes(like) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.isOpen()) return FailureOf(GetLastError());
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(AsHandle(file)) != FILE_TYPE_DISK || !GetFileInformationByHandle(AsHandle(file), &information) ||
-        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        return {SystemError::Exists, ": it is no regular file"};
-    }
+    if (!IsPlainFile(FactsOf(file))) return {SystemError::Exists, ": it is no regular file"};
     DWORD written = 0;
     if (!WriteFile(AsHandle(file), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size()) {
         return FailureOf(GetLastError());
