@@ -1,10 +1,15 @@
 // Prints how long one change through the settings writer takes, from the WriteSettings call
 // until the new file is in place, while the file is being read over and over: natively by a
 // thread looping on the plug-in's reader, on Windows by a second process that is the stand-in
-// host with the real plug-in loaded, looping on its hooked call. Under Wine it also prints
-// the share of changes whose replacement had to be tried again because the reader held the file.
+// host with the real plug-in loaded, looping on its hooked call. Beside it, in the same run and
+// with the same reader, its floor: the same bytes written to a new file, flushed to disk as the
+// writer flushes, and renamed over the file, a refused rename tried again at once. Changes and
+// floors take turns, ten at a time. For each it prints the share that had to try the
+// replacement again because the reader held the file (never natively, where a reader keeps no
+// file from being replaced).
 //
-// Usage: writer_bench [CHANGES]
+// Usage: writer_bench [CHANGES], 1000 by default: enough for a 99th percentile that is not
+// just the second slowest of a few.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,11 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/RepresentativeFile.h"
 #include "edit/FileReplace.h"
 #include "edit/SettingsEdit.h"
+#include "edit/SettingsHistory.h"
 #include "edit/SettingsWriter.h"
 #include "src/settings/PickupSettings.h"
 
@@ -36,8 +43,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The value at the nearest rank: of 200 sorted values the median is the 100th, the 99th
-// percentile the 198th.
+// The value at the nearest rank: of 1000 sorted values the median is the 500th, the 99th
+// percentile the 990th.
 double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
@@ -165,13 +172,104 @@ fs::path SettingsFolder() {
 }
 #endif
 
+// The floor of one change: `bytes` to a new file beside `path`, flushed as the writer flushes
+// (through the same call), then renamed over `path`, a refused rename tried again at once.
+struct Floor {
+    bool replaced = false;
+    int retries = 0;
+};
+
+Floor ReplaceAtFloor(const fs::path& path, const std::string& bytes, const FileTraits& like, int j) {
+    fs::path temporary = path;
+    temporary += ".floor." + std::to_string(ProcessId()) + "." + std::to_string(j);
+    Floor floor;
+    if (WriteNewFile(temporary, bytes, like).failure) return floor;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;; ++floor.retries) {
+        const SystemFailure failure = ReplacePath(temporary, path);
+        if (!failure) break;
+        if (!MayPassSoon(failure) || std::chrono::steady_clock::now() >= deadline) {
+            RemovePath(temporary);
+            return floor;
+        }
+    }
+    floor.replaced = true;
+    return floor;
+}
+
+// Changes and floors are timed in turns of this many each.
+constexpr int Block = 10;
+
+double Milliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times and retries of one kind of replacement.
+struct Series {
+    std::vector<double> times;
+    int retried = 0;
+    long retries = 0;
+
+    void add(double ms, int tries) {
+        times.push_back(ms);
+        retried += tries > 0 ? 1 : 0;
+        retries += tries;
+    }
+};
+
+// Change `j` through the writer, timed into `series` (none for a warm-up); the new bytes into
+// `bytes`. Whether it was written.
+bool TimeChange(const std::string& path, int j, Series* series, std::string& bytes) {
+    const SettingsWrite write{ChangeSets(j), {}, {}};
+    const auto start = std::chrono::steady_clock::now();
+    const WriteOutcome outcome = WriteSettings(path, {}, write);
+    const double ms = Milliseconds(start);
+    // The new version must be the file now; checked outside the time measured.
+    FileRead now = ReadWholeFile(path, LargestSettingsFile);
+    if (outcome.status != WriteStatus::Written || SettingsVersion(now.bytes) != outcome.version) {
+        std::fprintf(stderr, "change %d: not written (status %d)%s\n", j, static_cast<int>(outcome.status),
+                     outcome.problems.empty() ? "" : (": " + outcome.problems.front().detail).c_str());
+        return false;
+    }
+    bytes = std::move(now.bytes);
+    if (series) series->add(ms, outcome.retries);
+    return true;
+}
+
+// The floor of change `j`, timed into `series` (none for a warm-up). Whether it was made.
+bool TimeFloor(const fs::path& settings, const std::string& bytes, const FileTraits& traits, int j, Series* series) {
+    const auto start = std::chrono::steady_clock::now();
+    const Floor replaced = ReplaceAtFloor(settings, bytes, traits, j);
+    const double ms = Milliseconds(start);
+    if (!replaced.replaced) {
+        std::fprintf(stderr, "floor %d: not replaced\n", j);
+        return false;
+    }
+    if (series) series->add(ms, replaced.retries);
+    return true;
+}
+
+void PrintFigures(const Series& writer, const Series& floor) {
+    std::printf("                     writer      floor  writer/floor\n");
+    for (const auto& [name, share] : {std::pair{"median:         ", 0.5}, {"99th percentile:", 0.99}, {"slowest:        ", 1.0}}) {
+        const double w = Percentile(writer.times, share);
+        const double f = Percentile(floor.times, share);
+        std::printf("  %s %8.2f ms %8.2f ms %8.2f\n", name, w, f, w / f);
+    }
+    const auto share = [](const Series& series) { return 100.0 * series.retried / static_cast<double>(series.times.size()); };
+    std::printf("  replacement tried again: writer in %d of %zu changes (%.1f %%), %ld tries again in all;\n"
+                "                           floor in %d of %zu (%.1f %%), %ld tries again in all\n",
+                writer.retried, writer.times.size(), share(writer), writer.retries, floor.retried, floor.times.size(),
+                share(floor), floor.retries);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
     if (argc == 3 && std::string(argv[1]) == "--reader") return RunReader(std::strtoul(argv[2], nullptr, 10));
 #endif
-    const int changes = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int changes = argc > 1 ? std::atoi(argv[1]) : 1000;
     constexpr int warmUp = 5;
 
     const fs::path folder = SettingsFolder();
@@ -180,14 +278,13 @@ int main(int argc, char** argv) {
     const std::string text = RepresentativeFile();
     std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     const std::string path = settings.string();
+    const FileTraits traits = OpenForReading(settings, LinkRule::Follow).traits;
 
     std::printf("settings writer, %s: %d changes of 3 values each to a %zu-byte file,\n"
-                "each timed from the WriteSettings call until the new file is in place;\n"
+                "each timed from the WriteSettings call until the new file is in place, in turns with as many floors;\n"
                 "meanwhile %s\n",
                 Platform, changes, text.size(), ReaderKind);
-    std::vector<double> times;
-    int retried = 0;
-    long retries = 0;
+    Series writer, floor;
     bool failed = false;
     {
 #ifdef _WIN32
@@ -199,40 +296,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the reader did not start\n");
             return 1;
         }
-        for (int j = 0; j < warmUp + changes && !failed; ++j) {
-            const SettingsWrite write{ChangeSets(j), {}, {}};
-            const auto start = std::chrono::steady_clock::now();
-            const WriteOutcome outcome = WriteSettings(path, {}, write);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            // The new version must be the file now; checked outside the time measured.
-            const FileRead now = ReadWholeFile(path, LargestSettingsFile);
-            if (outcome.status != WriteStatus::Written || SettingsVersion(now.bytes) != outcome.version) {
-                std::fprintf(stderr, "change %d: not written (status %d)%s\n", j, static_cast<int>(outcome.status),
-                             outcome.problems.empty() ? "" : (": " + outcome.problems.front().detail).c_str());
-                failed = true;
-                break;
+        // Changes and floors take turns in blocks: each then follows its own kind, as changes
+        // follow one another, rather than paying for what the other left to the disk (a file
+        // freed by a floor's rename is discarded at the next flush, which would be the writer's).
+        std::string bytes;
+        for (int j = 0; j < warmUp + changes && !failed; j += Block) {
+            const int end = std::min(j + Block, warmUp + changes);
+            for (int k = j; k < end && !failed; ++k) failed = !TimeChange(path, k, k < warmUp ? nullptr : &writer, bytes);
+            for (int k = j; k < end && !failed; ++k) {
+                failed = !TimeFloor(settings, bytes, traits, k, k < warmUp ? nullptr : &floor);
             }
-            if (j < warmUp) continue;
-            times.push_back(ms);
-            retried += outcome.retries > 0 ? 1 : 0;
-            retries += outcome.retries;
         }
         std::fflush(stdout);  // before the reader's own line
         failed = !reader.Stop() || failed;
     }
     for (const char* end : {"", ".bak", ".lock"}) fs::remove(path + end);
+    fs::remove_all(HistoryFolderOf(settings));  // what the changes kept
     if (fs::is_empty(folder)) fs::remove(folder);
     if (failed) return 1;
-
-    std::printf("  median:          %8.2f ms\n", Percentile(times, 0.5));
-    std::printf("  99th percentile: %8.2f ms\n", Percentile(times, 0.99));
-    std::printf("  slowest:         %8.2f ms\n", Percentile(times, 1.0));
-#ifdef _WIN32
-    std::printf("  changes whose replacement was tried again: %d of %d (%.1f %%), %ld tries again in all\n", retried,
-                changes, 100.0 * retried / changes, retries);
-#else
-    (void)retried;
-    (void)retries;
-#endif
+    PrintFigures(writer, floor);
     return 0;
 }

@@ -23,6 +23,10 @@ constexpr auto TurnWaitLimit = std::chrono::seconds(10);
 // Names that another program chose for us are tried this often before the writer gives up.
 constexpr int TemporaryNameTries = 100;
 
+// A replacement refused while a reader holds the file is tried again this often without a
+// pause, only letting other programs run first.
+constexpr int QuickRetries = 20;
+
 fs::path TemporaryPath(const fs::path& path, std::random_device& random) {
     std::uint64_t part = static_cast<std::uint64_t>(random()) << 32 | random();
     std::string hex(LongestRandomPart, '0');
@@ -76,6 +80,40 @@ NewFileWrite WriteTemporary(const fs::path& path, const std::string& bytes, cons
     return written;
 }
 
+ReplaceResult Replaced(int retries) {
+    ReplaceResult result;
+    result.replaced = true;
+    result.retries = retries;
+    return result;
+}
+
+// Puts the temporary file in the place of `path`, or removes it.
+ReplaceResult PutInPlace(const fs::path& temporary, const fs::path& path) {
+    // Where a reader holding the file keeps it from being replaced (under Wine, any reader at
+    // all), the step is tried again: readers let go within moments. A read-only file never does,
+    // nor does a folder that may not be written to.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int retries = 0;; ++retries) {
+        const SystemFailure failure = ReplacePath(temporary, path);
+        if (!failure) return Replaced(retries);
+        const bool readOnly = IsReadOnly(path);
+        if (readOnly || !MayPassSoon(failure) || std::chrono::steady_clock::now() >= deadline) {
+            RemovePath(temporary);
+            if (readOnly) {
+                return NotReplaced(PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again",
+                                   WriteObstacle::ReadOnly, retries);
+            }
+            if (!MayPassSoon(failure)) return WriteFailed(path, failure, retries);
+            return NotReplaced(PathText(path) + " stays in use by another program: close it (or the game) and try again",
+                               WriteObstacle::InUse, retries);
+        }
+        // A game's read holds the file for a fraction of a millisecond, and under Wine a pause of
+        // 1 ms lasts 1.1: the first tries again only let other programs run. A reader that holds
+        // on longer is no game's read, and is waited for at a slower pace.
+        PauseMilliseconds(retries < QuickRetries ? 0 : 1);
+    }
+}
+
 }  // namespace
 
 std::string FolderNotWritableText(const fs::path& path) {
@@ -106,32 +144,56 @@ ReplaceResult ReplaceFileContents(const fs::path& path, const std::string& bytes
     if (const NewFileWrite written = WriteTemporary(path, bytes, like, durability, temporary); written.failure) {
         return WriteFailed(path, written.failure);
     }
-    // Where a reader holding the file keeps it from being replaced (Windows: the plug-in's reads
-    // do not share its deletion, and Wine refuses to replace any open file), the step is tried
-    // again: readers let go within moments. A read-only file never does, nor does a folder that
-    // may not be written to.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (int retries = 0;; ++retries) {
-        const SystemFailure failure = ReplacePath(temporary, path);
-        if (!failure) {
-            ReplaceResult result;
-            result.replaced = true;
-            result.retries = retries;
-            return result;
-        }
-        const bool readOnly = IsReadOnly(path);
-        if (readOnly || !MayPassSoon(failure) || std::chrono::steady_clock::now() >= deadline) {
-            RemovePath(temporary);
-            if (readOnly) {
-                return NotReplaced(PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again",
-                                   WriteObstacle::ReadOnly, retries);
-            }
-            if (!MayPassSoon(failure)) return WriteFailed(path, failure, retries);
-            return NotReplaced(PathText(path) + " stays in use by another program: close it (or the game) and try again",
-                               WriteObstacle::InUse, retries);
-        }
-        PauseMilliseconds(1);  // a longer wait only lengthens the slowest changes
+    return PutInPlace(temporary, path);
+}
+
+KeepResult KeepAs(const fs::path& from, const fs::path& to) {
+    const LinkResult link = LinkFileAsItIs(from, to);
+    switch (link.outcome) {
+        case Linking::Linked: return {Kept::Linked, {}};
+        case Linking::NotAFile: return {Kept::NotAFile, {}};
+        case Linking::Failed: return {link.failure.error == SystemError::Exists ? Kept::Exists : Kept::Failed, link.failure};
+        case Linking::Unsupported: break;
     }
+    // A copy of the file opened as itself, with its traits.
+    const FileRead file = ReadWholeFile(from, LargestSettingsFile, LinkRule::NotFollowed);
+    if (file.link || file.folder || file.notAFile) return {Kept::NotAFile, {}};
+    if (!file.exists) return {Kept::Failed, {SystemError::Missing, {}}};
+    if (!file.problem.empty()) return {Kept::Failed, {SystemError::Other, ": " + file.problem}};
+    const NewFileWrite written = WriteNewFile(to, file.bytes, file.traits);
+    if (!written.failure) return {Kept::Copied, {}};
+    return {written.failure.error == SystemError::Exists ? Kept::Exists : Kept::Failed, written.failure};
+}
+
+ReplaceResult KeepInPlaceOf(const fs::path& from, const fs::path& to) {
+    std::random_device random;
+    fs::path temporary;
+    KeepResult kept{Kept::Exists, {}};
+    for (int tries = 0; kept.kind == Kept::Exists && tries < TemporaryNameTries; ++tries) {
+        temporary = TemporaryPath(to, random);
+        kept = KeepAs(from, temporary);
+    }
+    switch (kept.kind) {
+        case Kept::Linked:
+        case Kept::Copied: {
+            const ReplaceResult replaced = PutInPlace(temporary, to);
+            // Where `to` was a second name of `from` already (its last change kept but not made),
+            // renaming one name of a file over another did nothing (natively and under Wine): `to`
+            // holds these bytes, and the temporary name goes.
+            if (replaced.replaced && PathExists(temporary)) RemovePath(temporary);
+            return replaced;
+        }
+        case Kept::NotAFile:
+            return NotReplaced(PathText(from) + " turned into a link or something other than a file meanwhile, so nothing "
+                                                "was changed: check it, then try again",
+                               WriteObstacle::Other);
+        case Kept::Exists:
+        case Kept::Failed: break;
+    }
+    if (kept.failure.error == SystemError::Missing) {
+        return NotReplaced(PathText(from) + " was removed meanwhile, so nothing was changed: try again", WriteObstacle::Other);
+    }
+    return WriteFailed(to, kept.failure);
 }
 
 NewFile CreateNewFile(const fs::path& path, const std::string& bytes, const FileTraits& like) {
@@ -169,14 +231,15 @@ bool IsTemporaryName(const std::string& name, const std::string& target) {
 }
 
 void RemoveDeadTemporaries(const fs::path& path, const FileTraits& player) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     const std::string target = PathText(path.filename());
-    std::error_code error;
-    for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), error), end;
-         !error && it != end; it.increment(error)) {
-        const std::optional<unsigned long> id = TemporaryProcess(PathText(it->path().filename()), target);
+    fs::path prefix = path.filename();
+    prefix += PathFromText(TemporaryMark);
+    for (const fs::path& name : NamesBeginningWith(folder, prefix)) {
+        const std::optional<unsigned long> id = TemporaryProcess(PathText(name), target);
         // The caller holds the writers' turn, so no temporary file of this process is in use.
         if (!id || (*id != ProcessId() && ProcessAlive(*id))) continue;
-        RemoveOwnFile(it->path(), player);
+        RemoveOwnFile(folder / name, player);
     }
 }
 

@@ -50,6 +50,31 @@ struct ReplaceResult {
 ReplaceResult ReplaceFileContents(const std::filesystem::path& path, const std::string& bytes, const FileTraits& like = {},
                                   Durability durability = Durability::OnDisk);
 
+// How a file was kept under another name.
+enum class Kept {
+    Linked,    // a second name of the file itself: nothing copied, its mode and owner its own
+    Copied,    // a copy with its bytes and traits, where the file system keeps no second names
+    Exists,    // something is at the new name already, and stays as it is
+    NotAFile,  // the file is a link, a folder or no regular file (or became one meanwhile): nothing kept
+    Failed,
+};
+
+struct KeepResult {
+    Kept kind = Kept::Failed;
+    SystemFailure failure;  // for Exists and Failed
+};
+
+// Keeps the file `from` as it is now under the new name `to`, where nothing is yet: as a second
+// name of the same file where the file system allows, so that when `from` is replaced later,
+// `to` goes on holding the old bytes with no copy made; else as a copy. A link at `from` is
+// neither followed nor kept, and nothing at `to` is ever replaced.
+KeepResult KeepAs(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Puts the file `from`, as it is now, in the place of `to` (the backup of the settings file):
+// kept by KeepAs under a temporary name beside `to`, which then takes `to`'s place in one step,
+// tried again as ReplaceFileContents tries.
+ReplaceResult KeepInPlaceOf(const std::filesystem::path& from, const std::filesystem::path& to);
+
 enum class NewFile {
     Made,
     NotMade,     // something is there already (a link too), or the folder refuses a new file

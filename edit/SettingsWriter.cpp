@@ -175,8 +175,10 @@ Plan PlanChange(const std::string& start, const PickupReading& current, const Se
 bool KeepOldVersion(const std::filesystem::path& target, const FileRead& file, const std::string& text, HistoryRecord& history,
                     WriteOutcome& outcome) {
     if (file.exists) {
-        // The backup may be read by anyone who may read the settings file, and by no one else.
-        const ReplaceResult backup = ReplaceFileContents(Backup(target), file.bytes, file.traits);
+        // The version before keeps its own file, which the new one replaces: the backup is that
+        // file under a second name (a copy where the file system has none), readable by whoever
+        // may read the settings file, and by no one else.
+        const ReplaceResult backup = KeepInPlaceOf(target, Backup(target));
         outcome.retries += backup.retries;
         if (!backup.replaced) {
             outcome = Refused(std::move(outcome), WriteStatus::NotWritten,

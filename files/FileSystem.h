@@ -172,6 +172,23 @@ SystemFailure AppendToFile(const std::filesystem::path& path, std::string_view b
 // Puts the file `from` in the place of `to` in one step: a link at `to` is replaced, not followed.
 SystemFailure ReplacePath(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives the regular file `from` a second name `to` (a hard link): one file under both names, so
+// its bytes, mode and owner stay its own with nothing copied, and a later replacement of `from`
+// leaves them to `to`. `from` is judged as itself: a link there is neither followed nor given
+// the name. `to` is made only where nothing is yet, and names the file judged or is not left
+// (on Windows the name is given through the handle judged; natively it is checked afterwards).
+enum class Linking {
+    Linked,
+    NotAFile,     // `from` is a link, a folder, a device or a pipe, or became one meanwhile
+    Unsupported,  // the file system keeps no second names (FAT), none across volumes, or no more for this file
+    Failed,       // see `failure`: Exists where something is at `to` already
+};
+struct LinkResult {
+    Linking outcome = Linking::Failed;
+    SystemFailure failure;
+};
+LinkResult LinkFileAsItIs(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Whether a failed replacement may pass by itself within moments: on Windows a reader that
 // holds the file; never natively, where readers do not keep a file from being replaced.
 bool MayPassSoon(const SystemFailure& failure);
@@ -186,6 +203,11 @@ bool IsReadOnly(const std::filesystem::path& path);
 // The traits that a run as root gives what it makes in `folder`: the folder owner's. Unknown
 // for any other run, and on Windows.
 FileTraits NewFileTraits(const std::filesystem::path& folder);
+
+// The names of the entries of `folder` that begin with `prefix`, filtered by the system itself
+// where it can (on Windows by a name pattern, which ignores case: compare exactly), so that
+// fewer entries are handed back.
+std::vector<std::filesystem::path> NamesBeginningWith(const std::filesystem::path& folder, const std::filesystem::path& prefix);
 
 // Makes the folder `path`, the owner's of the folder it is made in where a run as root makes it.
 bool MakeFolder(const std::filesystem::path& path);
@@ -212,4 +234,5 @@ LockTry TryLock(const std::filesystem::path& path, const FileTraits& player);
 unsigned long ProcessId();
 // Whether a process of that id runs (or may: one not ours to look at counts as running).
 bool ProcessAlive(unsigned long id);
+// 0 gives the rest of this time slice to any other program ready to run.
 void PauseMilliseconds(unsigned milliseconds);

@@ -313,6 +313,27 @@ SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {
     return FailureOf(errno);
 }
 
+LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
+    struct stat judged;
+    if (::lstat(from.c_str(), &judged) != 0) return {Linking::Failed, FailureOf(errno)};
+    if (!S_ISREG(judged.st_mode)) return {Linking::NotAFile, {}};
+    // link() follows no link at `from` and replaces nothing at `to`.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        // EPERM: a file system without hard links, or one whose owner alone may link it.
+        const bool unsupported = error == EPERM || error == EMLINK || error == EXDEV || error == EOPNOTSUPP;
+        return {unsupported ? Linking::Unsupported : Linking::Failed, FailureOf(error)};
+    }
+    // What is at `from` may have been swapped since it was judged (for a link, whose own second
+    // name this would be): the new name stays only where it names the file judged.
+    struct stat made;
+    if (::lstat(to.c_str(), &made) == 0 && made.st_dev == judged.st_dev && made.st_ino == judged.st_ino) {
+        return {Linking::Linked, {}};
+    }
+    ::unlink(to.c_str());  // a link's name goes, never what it leads to
+    return {Linking::NotAFile, {}};
+}
+
 bool MayPassSoon(const SystemFailure&) { return false; }
 
 void RemovePath(const fs::path& path) { ::unlink(path.c_str()); }
@@ -337,6 +358,16 @@ FileTraits NewFileTraits(const fs::path& folder) {
         traits.group = status.st_gid;
     }
     return traits;
+}
+
+std::vector<fs::path> NamesBeginningWith(const fs::path& folder, const fs::path& prefix) {
+    std::vector<fs::path> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        fs::path name = it->path().filename();
+        if (name.native().starts_with(prefix.native())) names.push_back(std::move(name));
+    }
+    return names;
 }
 
 bool MakeFolder(const fs::path& path) {
@@ -424,4 +455,7 @@ unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 bool ProcessAlive(unsigned long id) { return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM; }
 
-void PauseMilliseconds(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void PauseMilliseconds(unsigned milliseconds) {
+    if (milliseconds == 0) return std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

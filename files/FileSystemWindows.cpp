@@ -6,9 +6,12 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+#include <winternl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -179,6 +182,59 @@ SystemFailure FailureOf(DWORD error) {
     return {kind(), " (Windows error " + std::to_string(error) + ")"};
 }
 
+// What the tools judge an opened file by, asked of the handle as its basic and standard
+// information. Unlike GetFileInformationByHandle these need no volume serial number, which Wine
+// fetches from its mount manager, another process: half a millisecond each time, and tens of
+// milliseconds at times while a game reads the file in a loop.
+struct HandleFacts {
+    bool disk = false;   // a file or folder on a disk, not a device, pipe or console
+    bool known = false;  // and its facts could be read
+    DWORD attributes = 0;
+    std::uint64_t size = 0;
+};
+
+HandleFacts FactsOf(const FileHandle& file) {
+    HandleFacts facts;
+    facts.disk = GetFileType(AsHandle(file)) == FILE_TYPE_DISK;
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    facts.known = facts.disk && GetFileInformationByHandleEx(AsHandle(file), FileBasicInfo, &basic, sizeof basic) &&
+                  GetFileInformationByHandleEx(AsHandle(file), FileStandardInfo, &standard, sizeof standard);
+    if (!facts.known) return facts;
+    facts.attributes = basic.FileAttributes;
+    facts.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    return facts;
+}
+
+bool IsPlainFile(const HandleFacts& facts) {
+    return facts.known && !(facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// A file or folder opened as itself: a link or a junction is the handle's, not followed.
+FileHandle OpenAsItIs(const fs::path& path, DWORD access) {
+    return Owning(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Gives the file opened as `file` the further name `to` through the handle itself, as
+// CreateHardLinkW does through a handle of its own: what is at the file's own name meanwhile does
+// not matter. Anything at `to` stays: a Windows error code, or 0.
+DWORD LinkThroughHandle(const FileHandle& file, const fs::path& to) {
+    UNICODE_STRING name;
+    if (!RtlDosPathNameToNtPathName_U(to.c_str(), &name, nullptr, nullptr)) return ERROR_INVALID_NAME;
+    std::vector<char> buffer(offsetof(FILE_LINK_INFORMATION, FileName) + name.Length);
+    auto* link = reinterpret_cast<FILE_LINK_INFORMATION*>(buffer.data());
+    link->ReplaceIfExists = FALSE;
+    link->RootDirectory = nullptr;
+    link->FileNameLength = name.Length;
+    std::memcpy(link->FileName, name.Buffer, name.Length);
+    RtlFreeUnicodeString(&name);
+    IO_STATUS_BLOCK status;
+    const NTSTATUS linked =
+        NtSetInformationFile(AsHandle(file), &status, link, static_cast<ULONG>(buffer.size()), FileLinkInformation);
+    return linked >= 0 ? 0 : RtlNtStatusToDosError(linked);  // a status below 0 is a failure
+}
+
 // Attributes that a file's new version keeps; read-only is refused before, a folder is none.
 DWORD KeptAttributes(const FileTraits& like) {
     constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -206,20 +262,20 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
         opened.kind = missing ? FileKind::Missing : FileKind::Unreadable;
         return opened;
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(AsHandle(opened.handle)) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
+    const HandleFacts facts = FactsOf(opened.handle);
+    if (!facts.disk) {  // NUL, CON, a pipe
         opened.kind = FileKind::NotAFile;
-    } else if (!GetFileInformationByHandle(AsHandle(opened.handle), &information)) {
+    } else if (!facts.known) {
         opened.kind = FileKind::Unreadable;
-    } else if (links == LinkRule::NotFollowed && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    } else if (links == LinkRule::NotFollowed && (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         opened.kind = FileKind::Link;
-    } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    } else if (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) {
         opened.kind = FileKind::Folder;
     } else {
         opened.kind = FileKind::File;
-        opened.size = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
+        opened.size = facts.size;
         opened.traits.known = true;
-        opened.traits.attributes = information.dwFileAttributes;
+        opened.traits.attributes = facts.attributes;
     }
     return opened;
 }
@@ -284,11 +340,7 @@ SystemFailure AppendToFile(const fs::path& path, std::string_view bytes, const F
     const FileHandle file = Owning(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
                                                OPEN_ALWAYS, KeptAttributes(like) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.isOpen()) return FailureOf(GetLastError());
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(AsHandle(file)) != FILE_TYPE_DISK || !GetFileInformationByHandle(AsHandle(file), &information) ||
-        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        return {SystemError::Exists, ": it is no regular file"};
-    }
+    if (!IsPlainFile(FactsOf(file))) return {SystemError::Exists, ": it is no regular file"};
     DWORD written = 0;
     if (!WriteFile(AsHandle(file), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size()) {
         return FailureOf(GetLastError());
@@ -301,8 +353,27 @@ SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {
     return FailureOf(GetLastError());
 }
 
-// The plug-in's reads hold the file open without sharing its deletion, and Wine refuses to
-// replace any open file: both go away within moments. A medium that may not be written never does.
+LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
+    const FileHandle judged = OpenAsItIs(from, 0);
+    if (!judged.isOpen()) return {Linking::Failed, FailureOf(GetLastError())};
+    if (!IsPlainFile(FactsOf(judged))) return {Linking::NotAFile, {}};
+    switch (const DWORD error = LinkThroughHandle(judged, to)) {
+        case 0: return {Linking::Linked, {}};
+        // A file system without hard links, a request it does not know, or one it refuses with
+        // these rights: a copy may still be made.
+        case ERROR_INVALID_FUNCTION:
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_NOT_SAME_DEVICE:
+        case ERROR_TOO_MANY_LINKS:
+        case ERROR_ACCESS_DENIED: return {Linking::Unsupported, FailureOf(error)};
+        default: return {Linking::Failed, FailureOf(error)};
+    }
+}
+
+// A reader holding the file keeps it from being replaced: on Windows one that does not share
+// its deletion, under Wine any reader at all, whatever it shares. Readers let go within moments;
+// a medium that may not be written never does.
 bool MayPassSoon(const SystemFailure& failure) { return failure.error != SystemError::WriteProtected; }
 
 void RemovePath(const fs::path& path) { DeleteFileW(path.c_str()); }
@@ -314,25 +385,36 @@ bool IsReadOnly(const fs::path& path) {
 
 FileTraits NewFileTraits(const fs::path&) { return {}; }
 
+std::vector<fs::path> NamesBeginningWith(const fs::path& folder, const fs::path& prefix) {
+    struct Search {
+        HANDLE handle;
+        ~Search() {
+            if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+        }
+    };
+    std::vector<fs::path> names;
+    WIN32_FIND_DATAW found;
+    const fs::path pattern = folder / (prefix.native() + L"*");
+    const Search search{FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH)};
+    for (bool more = search.handle != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search.handle, &found)) {
+        names.emplace_back(found.cFileName);
+    }
+    return names;
+}
+
 bool MakeFolder(const fs::path& path) { return CreateDirectoryW(path.c_str(), nullptr); }
 
 RemovalResult RemoveFileAsItIs(const fs::path& path, const FileTraits&) {
     // Opened as itself, judged on the handle and removed through it: what is removed is what
     // was judged, never a link or a junction put there meanwhile, nor what one leads to.
-    const FileHandle file = Owning(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                               nullptr));
+    const FileHandle file = OpenAsItIs(path, DELETE);
     if (!file.isOpen()) {
         const SystemFailure failure = FailureOf(GetLastError());
         if (failure.error == SystemError::Missing) return {Removal::Gone, {}};
         return {Removal::Failed, failure};
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileType(AsHandle(file)) == FILE_TYPE_DISK && GetFileInformationByHandle(AsHandle(file), &information);
-    if (!known || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        return {Removal::NotAFile, {}};
-    }
+    if (!IsPlainFile(FactsOf(file))) return {Removal::NotAFile, {}};
     FILE_DISPOSITION_INFO disposition{TRUE};
     // The file goes with its last handle.
     if (SetFileInformationByHandle(AsHandle(file), FileDispositionInfo, &disposition, sizeof disposition)) {

@@ -239,8 +239,9 @@ struct HeldFile {
     std::string temporaries;  // the pattern of the writer's temporary files for it
 };
 
-// Lets go of the file 300 ms after the writer has made its new version beside it, so that the
-// writer's first replacement meets the reader however slowly the writer got there.
+// Lets go of the file 300 ms after the writer has made its first temporary file beside it (the
+// backup's second name of the file), so that the writer's first replacement meets the reader
+// however slowly the writer got there.
 DWORD WINAPI LetGoLater(void* held) {
     const auto& file = *static_cast<const HeldFile*>(held);
     WIN32_FIND_DATAA found;
@@ -260,10 +261,10 @@ DWORD WINAPI LetGoLater(void* held) {
 TEST(WriteSettings, WaitsForAReaderToLetGoAndRefusesAReadOnlyFile) {
     TempFolder folder;
     const std::string path = folder.write("Glimmerward.ini", Before).string();
-    // As the plug-in's reads hold it: shared for reading only, not for deletion.
+    // Shared for reading only, not for deletion: no name of the file can be renamed meanwhile.
     const HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, reader);
-    HeldFile held{reader, path + ".~*.tmp"};
+    HeldFile held{reader, path + "*.~*.tmp"};
     const HANDLE thread = CreateThread(nullptr, 0, &LetGoLater, &held, 0, nullptr);
     const WriteOutcome waited = WriteSettings(path, {}, {{{"PickupSize", "3"}}, {}, {}});
     WaitForSingleObject(thread, INFINITE);
