@@ -65,9 +65,9 @@ HistoryState StateOf(const SystemFailure& failure) {
 // The folder's state before anything is made in it: never followed when it is a link, and
 // used only when it is the same user's as the folder it lies in.
 HistoryState JudgeFolder(const fs::path& folder, bool& exists) {
-    const OpenedFile opened = OpenForReading(folder, LinkRule::NotFollowed);
-    exists = opened.kind != FileKind::Missing;
-    switch (opened.kind) {
+    const PathLook look = LookAtPathAsItIs(folder);
+    exists = look.kind != FileKind::Missing;
+    switch (look.kind) {
         case FileKind::Missing: return HistoryState::Kept;
         case FileKind::Link: return HistoryState::FolderIsLink;
         case FileKind::File:
@@ -75,10 +75,11 @@ HistoryState JudgeFolder(const fs::path& folder, bool& exists) {
         case FileKind::Unreadable: return HistoryState::NotWritable;
         case FileKind::Folder: break;
     }
-    const OpenedFile parent = OpenForReading(folder.parent_path(), LinkRule::Follow);
-    if (opened.traits.known && parent.traits.known && opened.traits.owner != parent.traits.owner) {
-        return HistoryState::NotOwners;
-    }
+#ifndef _WIN32
+    // Windows keeps no owner that the tools compare.
+    const PathLook parent = LookAtPath(folder.parent_path());
+    if (parent.traits.known && look.traits.owner != parent.traits.owner) return HistoryState::NotOwners;
+#endif
     return HistoryState::Kept;
 }
 
@@ -326,10 +327,6 @@ bool HistoryRecord::keepVersion(const std::string& bytes) {
     const std::string version = SettingsVersion(bytes);
     for (int name = 0; name < VersionNames; ++name) {
         const fs::path path = VersionPath(folder_, version, name);
-        if (const std::optional<std::string> kept = ReadKept(path)) {
-            if (*kept == bytes) return true;
-            continue;  // another version's bytes, or damaged ones: this one goes beside them
-        }
         // The file it replaces stays where it is until the new version is on disk, so a copy
         // here need not be: its version tells whether it came through whole.
         const NewFileWrite written = WriteNewFile(path, bytes, like_, Durability::Cached);
@@ -341,6 +338,9 @@ bool HistoryRecord::keepVersion(const std::string& bytes) {
             state_ = StateOf(written.failure);
             return false;
         }
+        // Kept already; or another version's bytes, or damaged ones, have the name: this one
+        // goes beside them.
+        if (ReadKept(path) == bytes) return true;
     }
     state_ = HistoryState::Failed;
     return false;
@@ -370,7 +370,9 @@ HistoryState HistoryRecord::keep(const std::optional<std::string>& before, const
         before_ = SettingsVersion(*before);
         beforeSize_ = before->size();
         std::optional<HistoryEntry> outside = outsideChange(*before, now);
-        if (!keepVersion(*before)) return state_;
+        // The version the journal ends with was kept when it was written.
+        const std::optional<HistoryEntry> newest = NewestEntry(journalBytes_);
+        if ((!newest || newest->after != before_) && !keepVersion(*before)) return state_;
         // Journalled at once: a writer stopped before its own line still leaves this one.
         if (outside) {
             std::vector<HistoryEntry> entries;
@@ -465,7 +467,8 @@ void HistoryRecord::commit(std::vector<HistoryEntry> entries) {
     if (!whole.empty() && whole.back() != '\n') whole += '\n';  // a line torn by a crash stays a line of its own
     whole += added;
     const std::vector<std::string_view> lines = LinesOf(whole);
-    std::size_t dropped = lines.size() > HistoryBounds.changes ? lines.size() - HistoryBounds.changes : 0;
+    // The journal is written anew only once it holds a few lines more than it keeps.
+    std::size_t dropped = lines.size() > HistoryBounds.changes + HistoryBounds.pruneAfter ? lines.size() - HistoryBounds.changes : 0;
     if (folderBytes >= HistoryBounds.bytes / 2) {
         while (dropped + 1 < lines.size() && FolderBytes(lines, dropped) >= HistoryBounds.bytes) ++dropped;
     }

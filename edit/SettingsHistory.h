@@ -21,12 +21,15 @@
 inline constexpr std::string_view HistoryFolderName = "Glimmerward-history";
 
 // The history's bounds: the newest changes it keeps, and the bytes its folder stays under.
-// A version larger than LargestKeptVersion is not kept, so that the version in use and the one
-// before it always fit.
+// A version larger than `largestVersion` is not kept, so that the version in use and the one
+// before it always fit. The journal is pruned to `changes` lines once it holds `pruneAfter`
+// more (writing it anew each time would cost every change as much as the change itself);
+// listings show the newest `changes` only.
 struct HistoryLimits {
     std::size_t changes = 200;
     std::uint64_t bytes = 20u << 20;
     std::uint64_t largestVersion = 8u << 20;
+    std::size_t pruneAfter = 20;
 };
 inline constexpr HistoryLimits HistoryBounds{};
 

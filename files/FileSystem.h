@@ -145,9 +145,13 @@ OpenedFile OpenForReading(const std::filesystem::path& path, LinkRule links);
 // it opened, and a pipe there is not woken. Only a file opened is judged for certain.
 struct PathLook {
     FileKind kind = FileKind::Missing;
-    FileTraits traits;  // of a regular file
+    FileTraits traits;  // of a regular file (natively, of a folder too)
 };
 PathLook LookAtPath(const std::filesystem::path& path);
+
+// The same for `path` itself: a link there is Link, never followed. The traits of a folder are
+// given too (natively its owner), for a folder the tools would make things in.
+PathLook LookAtPathAsItIs(const std::filesystem::path& path);
 
 // Up to `capacity` bytes from `offset`; 0 at the end or on an error.
 std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity);

@@ -241,6 +241,24 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
     return opened;
 }
 
+PathLook LookAtPathAsItIs(const fs::path& path) {
+    PathLook look;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) look.kind = FileKind::Unreadable;
+        return look;
+    }
+    look.kind = S_ISLNK(status.st_mode)   ? FileKind::Link
+                : S_ISDIR(status.st_mode) ? FileKind::Folder
+                : S_ISREG(status.st_mode) ? FileKind::File
+                                          : FileKind::NotAFile;
+    look.traits.known = true;
+    look.traits.mode = static_cast<unsigned>(status.st_mode);
+    look.traits.owner = status.st_uid;
+    look.traits.group = status.st_gid;
+    return look;
+}
+
 PathLook LookAtPath(const fs::path& path) {
     PathLook look;
     struct stat status;
@@ -248,12 +266,8 @@ PathLook LookAtPath(const fs::path& path) {
         if (errno != ENOENT && errno != ENOTDIR) look.kind = FileKind::Unreadable;
         return look;
     }
-    if (S_ISDIR(status.st_mode)) {
-        look.kind = FileKind::Folder;
-    } else if (!S_ISREG(status.st_mode)) {
-        look.kind = FileKind::NotAFile;
-    } else {
-        look.kind = FileKind::File;
+    look.kind = S_ISDIR(status.st_mode) ? FileKind::Folder : S_ISREG(status.st_mode) ? FileKind::File : FileKind::NotAFile;
+    if (look.kind != FileKind::NotAFile) {
         look.traits.known = true;
         look.traits.mode = static_cast<unsigned>(status.st_mode);
         look.traits.owner = status.st_uid;

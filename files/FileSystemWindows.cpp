@@ -280,6 +280,25 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
     return opened;
 }
 
+PathLook LookAtPathAsItIs(const fs::path& path) {
+    PathLook look;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME) {
+            look.kind = FileKind::Unreadable;
+        }
+        return look;
+    }
+    // The attributes are the reparse point's own: a link or a junction is not followed.
+    look.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FileKind::Link
+                : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? FileKind::Folder
+                                                                       : FileKind::File;
+    look.traits.known = true;
+    look.traits.attributes = data.dwFileAttributes;
+    return look;
+}
+
 PathLook LookAtPath(const fs::path& path) {
     PathLook look;
     // A device's name (NUL, CON, COM1...) in any folder names the device: the full path says so.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,12 +173,18 @@ TEST(SettingsHistory, TheBoundsHoldAndNoVersionANamedLineNeedsGoes) {
             files.insert(entry.path().filename().string());
         }
         EXPECT_LT(bytes, HistoryBounds.bytes);
+        for (std::size_t i = 0; i < listing.entries.size(); ++i) EXPECT_NE(KeptState::Gone, listing.afterStates[i]) << i;
+        // The journal holds a few lines more than it lists, until it is pruned; the versions it
+        // names, and no others, are kept.
         std::set<std::string> named{"journal.jsonl"};
-        for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-            EXPECT_NE(KeptState::Gone, listing.afterStates[i]) << i;
-            named.insert(listing.entries[i].after + ".ini");
+        std::istringstream journal(Bytes(History(path) / "journal.jsonl"));
+        std::size_t lines = 0;
+        for (std::string line; std::getline(journal, line); ++lines) {
+            const std::optional<HistoryEntry> entry = ParseJournalLine(line);
+            ASSERT_TRUE(entry) << line;
+            named.insert({entry->before + ".ini", entry->after + ".ini"});
         }
-        named.insert(listing.entries.back().before + ".ini");
+        EXPECT_LE(lines, HistoryBounds.changes + HistoryBounds.pruneAfter);
         EXPECT_EQ(named, files);
         EXPECT_EQ(Bytes(path), FindKeptVersion(path, listing.entries.front().after).bytes);  // the version in use
     }
