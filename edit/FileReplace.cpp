@@ -231,12 +231,19 @@ bool IsTemporaryName(const std::string& name, const std::string& target) {
 }
 
 void RemoveDeadTemporaries(const fs::path& path, const FileTraits& player) {
+    RemoveDeadTemporaries(path, std::string_view(), player);
+}
+
+void RemoveDeadTemporaries(const fs::path& path, std::string_view otherEnd, const FileTraits& player) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     const std::string target = PathText(path.filename());
+    // One listing serves both files: their temporary names begin alike.
     fs::path prefix = path.filename();
-    prefix += PathFromText(TemporaryMark);
+    prefix += PathFromText(otherEnd.empty() ? TemporaryMark : std::string_view(otherEnd.substr(0, 1)));
     for (const fs::path& name : NamesBeginningWith(folder, prefix)) {
-        const std::optional<unsigned long> id = TemporaryProcess(PathText(name), target);
+        const std::string text = PathText(name);
+        std::optional<unsigned long> id = TemporaryProcess(text, target);
+        if (!id && !otherEnd.empty()) id = TemporaryProcess(text, target + std::string(otherEnd));
         // The caller holds the writers' turn, so no temporary file of this process is in use.
         if (!id || (*id != ProcessId() && ProcessAlive(*id))) continue;
         RemoveOwnFile(folder / name, player);

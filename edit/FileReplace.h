@@ -101,6 +101,10 @@ RemoveResult RemoveOwnFile(const std::filesystem::path& path, const FileTraits& 
 // left them), and only those that are the player's own regular files: never through a link.
 void RemoveDeadTemporaries(const std::filesystem::path& path, const FileTraits& player = {});
 
+// The same for `path` and for the file whose name is its own followed by `otherEnd` (".bak",
+// beginning with "."), in one look at the folder.
+void RemoveDeadTemporaries(const std::filesystem::path& path, std::string_view otherEnd, const FileTraits& player = {});
+
 // Whether `name` is the name of a temporary file of this kind for the settings file `target`:
 // "<target>.~<process id>.<random part>.tmp" (or "<target>.~<process id>.tmp", as older
 // checkers named them).

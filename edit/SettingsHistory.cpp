@@ -313,12 +313,25 @@ bool HistoryRecord::open() {
         if (state_ == HistoryState::Kept && !exists) state_ = HistoryState::NotWritable;
         if (state_ != HistoryState::Kept) return false;
     }
-    const FileRead journal = ReadWholeFile(folder_ / PathFromText(JournalName), LargestSettingsFile, LinkRule::NotFollowed);
-    if (journal.exists && !journal.problem.empty()) {
-        state_ = journal.link || journal.folder || journal.notAFile ? HistoryState::NotAFolder : HistoryState::Failed;
+    // Opened once, to be read now and added to when the change is made.
+    AppendableFile journal = OpenForAppending(folder_ / PathFromText(JournalName), like_);
+    if (journal.failure) {
+        state_ = journal.failure.error == SystemError::Exists ? HistoryState::NotAFolder : StateOf(journal.failure);
         return false;
     }
-    journalBytes_ = journal.bytes;
+    if (journal.size > LargestSettingsFile) {
+        state_ = HistoryState::Failed;
+        return false;
+    }
+    journalBytes_.resize(static_cast<std::size_t>(journal.size));
+    std::size_t got = 0;
+    while (got < journalBytes_.size()) {
+        const std::size_t read = ReadAt(journal.handle, got, journalBytes_.data() + got, journalBytes_.size() - got);
+        if (read == 0) break;
+        got += read;
+    }
+    journalBytes_.resize(got);
+    journal_ = std::move(journal.handle);
     return true;
 }
 
@@ -475,7 +488,15 @@ void HistoryRecord::commit(std::vector<HistoryEntry> entries) {
     const fs::path journal = folder_ / PathFromText(JournalName);
     if (dropped == 0) {
         std::string appended = whole.substr(journalBytes_.size());
-        if (const SystemFailure failure = AppendToFile(journal, appended, like_)) {
+        if (!journal_.isOpen()) {  // written anew by an earlier line of this change
+            AppendableFile reopened = OpenForAppending(journal, like_);
+            if (reopened.failure || reopened.size != journalBytes_.size()) {
+                state_ = reopened.failure ? StateOf(reopened.failure) : HistoryState::Failed;
+                return;
+            }
+            journal_ = std::move(reopened.handle);
+        }
+        if (const SystemFailure failure = AppendTo(journal_, appended)) {
             state_ = StateOf(failure);
             return;
         }
@@ -501,6 +522,7 @@ void HistoryRecord::commit(std::vector<HistoryEntry> entries) {
             (kept += JournalLine(*last)) += '\n';
         }
     }
+    journal_.close();                       // a file held open is not replaced on Windows
     RemoveDeadTemporaries(journal, like_);  // a run stopped while it wrote the journal anew
     const ReplaceResult replaced = ReplaceFileContents(journal, kept, like_, Durability::Cached);
     if (!replaced.replaced) {

@@ -169,6 +169,7 @@ private:
     HistoryState state_ = HistoryState::Kept;
     bool opened_ = false;
     std::vector<HistoryEntry> entries_;  // oldest first
+    FileHandle journal_;  // open from the first look to the last line added
     std::string journalBytes_;
     std::string before_, after_;
     std::uint64_t beforeSize_ = 0, afterSize_ = 0;

@@ -215,8 +215,7 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
         return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NoTurn, .detail = turn.problem()},
                        turn.obstacle());
     }
-    RemoveDeadTemporaries(target);
-    RemoveDeadTemporaries(Backup(target));  // a run stopped while it replaced the backup
+    RemoveDeadTemporaries(target, ".bak");  // and a run stopped while it replaced the backup
 
     std::optional<Current> current = ReadUnderTurn(path, target, defaults, write, outcome);
     if (!current) return outcome;

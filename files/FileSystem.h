@@ -169,9 +169,16 @@ enum class Durability { OnDisk, Cached };
 NewFileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes, const FileTraits& like,
                           Durability durability = Durability::OnDisk);
 
-// Adds `bytes` at the end of the regular file `path`, made with the traits of `like` where it is
-// not there yet; never through a link, and never into anything but a regular file.
-SystemFailure AppendToFile(const std::filesystem::path& path, std::string_view bytes, const FileTraits& like);
+// The regular file `path` opened to be read (ReadAt) and then added to at its end (AppendTo),
+// made with the traits of `like` where it is not there yet; never through a link, and never
+// anything but a regular file. One opening serves both.
+struct AppendableFile {
+    FileHandle handle;
+    std::uint64_t size = 0;  // when it was opened
+    SystemFailure failure;
+};
+AppendableFile OpenForAppending(const std::filesystem::path& path, const FileTraits& like);
+SystemFailure AppendTo(const FileHandle& file, std::string_view bytes);
 
 // Puts the file `from` in the place of `to` in one step: a link at `to` is replaced, not followed.
 SystemFailure ReplacePath(const std::filesystem::path& from, const std::filesystem::path& to);

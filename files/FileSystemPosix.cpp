@@ -300,19 +300,31 @@ NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const Fi
     return result;
 }
 
-SystemFailure AppendToFile(const fs::path& path, std::string_view bytes, const FileTraits& like) {
-    const FileHandle file = Owning(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-    if (!file.isOpen()) return FailureOf(errno == ELOOP ? EEXIST : errno);
-    const int descriptor = AsDescriptor(file);
+AppendableFile OpenForAppending(const fs::path& path, const FileTraits& like) {
+    AppendableFile opened;
+    opened.handle = Owning(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!opened.handle.isOpen()) {
+        opened.failure = FailureOf(errno == ELOOP ? EEXIST : errno);
+        return opened;
+    }
+    const int descriptor = AsDescriptor(opened.handle);
     struct stat status;
-    if (::fstat(descriptor, &status) != 0) return FailureOf(errno);
-    if (!S_ISREG(status.st_mode)) return {SystemError::Exists, ": it is no regular file"};
-    if (status.st_size == 0) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        opened.failure = {SystemError::Exists, ": it is no regular file"};
+        opened.handle.close();
+        return opened;
+    }
+    opened.size = static_cast<std::uint64_t>(status.st_size);
+    if (opened.size == 0) {
         if (like.known) (void)::fchown(descriptor, like.owner, like.group);
         (void)::fchmod(descriptor, like.known ? like.mode & 07777 : 0644);
     }
+    return opened;
+}
+
+SystemFailure AppendTo(const FileHandle& file, std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        const ssize_t wrote = ::write(AsDescriptor(file), bytes.data() + done, bytes.size() - done);
         if (wrote > 0) {
             done += static_cast<std::size_t>(wrote);
         } else if (errno != EINTR) {

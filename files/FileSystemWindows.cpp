@@ -354,12 +354,30 @@ NewFileWrite WriteNewFile(const fs::path& path, std::string_view bytes, const Fi
     return result;
 }
 
-SystemFailure AppendToFile(const fs::path& path, std::string_view bytes, const FileTraits& like) {
+AppendableFile OpenForAppending(const fs::path& path, const FileTraits& like) {
+    AppendableFile opened;
     // A reparse point is opened as itself and refused, never followed.
-    const FileHandle file = Owning(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                               OPEN_ALWAYS, KeptAttributes(like) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.isOpen()) return FailureOf(GetLastError());
-    if (!IsPlainFile(FactsOf(file))) return {SystemError::Exists, ": it is no regular file"};
+    opened.handle = Owning(CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                       KeptAttributes(like) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!opened.handle.isOpen()) {
+        opened.failure = FailureOf(GetLastError());
+        return opened;
+    }
+    // One question of the handle: a folder or a reparse point is refused. The size comes with
+    // the reading, which goes on to the end.
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!GetFileInformationByHandleEx(AsHandle(opened.handle), FileAttributeTagInfo, &tag, sizeof tag) ||
+        (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        opened.failure = {SystemError::Exists, ": it is no regular file"};
+        opened.handle.close();
+        return opened;
+    }
+    LARGE_INTEGER size;
+    opened.size = GetFileSizeEx(AsHandle(opened.handle), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    return opened;
+}
+
+SystemFailure AppendTo(const FileHandle& file, std::string_view bytes) {
     DWORD written = 0;
     if (!WriteFile(AsHandle(file), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size()) {
         return FailureOf(GetLastError());
