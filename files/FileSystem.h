@@ -145,7 +145,7 @@ OpenedFile OpenForReading(const std::filesystem::path& path, LinkRule links);
 // it opened, and a pipe there is not woken. Only a file opened is judged for certain.
 struct PathLook {
     FileKind kind = FileKind::Missing;
-    FileTraits traits;  // of a regular file (natively, of a folder too)
+    FileTraits traits;  // of what is there
 };
 PathLook LookAtPath(const std::filesystem::path& path);
 

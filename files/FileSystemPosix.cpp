@@ -241,40 +241,32 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
     return opened;
 }
 
-PathLook LookAtPathAsItIs(const fs::path& path) {
-    PathLook look;
+namespace {
+
+// What `look` (stat or lstat) finds at `path`.
+PathLook LookWith(int (*look)(const char*, struct stat*), const fs::path& path) {
+    PathLook seen;
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) look.kind = FileKind::Unreadable;
-        return look;
+    if (look(path.c_str(), &status) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) seen.kind = FileKind::Unreadable;
+        return seen;
     }
-    look.kind = S_ISLNK(status.st_mode)   ? FileKind::Link
+    seen.kind = S_ISLNK(status.st_mode)   ? FileKind::Link
                 : S_ISDIR(status.st_mode) ? FileKind::Folder
                 : S_ISREG(status.st_mode) ? FileKind::File
                                           : FileKind::NotAFile;
-    look.traits.known = true;
-    look.traits.mode = static_cast<unsigned>(status.st_mode);
-    look.traits.owner = status.st_uid;
-    look.traits.group = status.st_gid;
-    return look;
+    seen.traits.known = true;
+    seen.traits.mode = static_cast<unsigned>(status.st_mode);
+    seen.traits.owner = status.st_uid;
+    seen.traits.group = status.st_gid;
+    return seen;
 }
 
-PathLook LookAtPath(const fs::path& path) {
-    PathLook look;
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) look.kind = FileKind::Unreadable;
-        return look;
-    }
-    look.kind = S_ISDIR(status.st_mode) ? FileKind::Folder : S_ISREG(status.st_mode) ? FileKind::File : FileKind::NotAFile;
-    if (look.kind != FileKind::NotAFile) {
-        look.traits.known = true;
-        look.traits.mode = static_cast<unsigned>(status.st_mode);
-        look.traits.owner = status.st_uid;
-        look.traits.group = status.st_gid;
-    }
-    return look;
-}
+}  // namespace
+
+PathLook LookAtPathAsItIs(const fs::path& path) { return LookWith(::lstat, path); }
+
+PathLook LookAtPath(const fs::path& path) { return LookWith(::stat, path); }
 
 std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
     for (;;) {

@@ -280,7 +280,11 @@ OpenedFile OpenForReading(const fs::path& path, LinkRule links) {
     return opened;
 }
 
-PathLook LookAtPathAsItIs(const fs::path& path) {
+namespace {
+
+// What the attributes of `path` say of it. They are a reparse point's own: a link or a junction
+// is not followed, and is Link where `links` asks for it.
+PathLook LookAtAttributes(const fs::path& path, bool links) {
     PathLook look;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
@@ -290,40 +294,24 @@ PathLook LookAtPathAsItIs(const fs::path& path) {
         }
         return look;
     }
-    // The attributes are the reparse point's own: a link or a junction is not followed.
-    look.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FileKind::Link
-                : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? FileKind::Folder
-                                                                       : FileKind::File;
+    look.kind = links && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FileKind::Link
+                : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)             ? FileKind::Folder
+                                                                                 : FileKind::File;
     look.traits.known = true;
     look.traits.attributes = data.dwFileAttributes;
     return look;
 }
 
+}  // namespace
+
+PathLook LookAtPathAsItIs(const fs::path& path) { return LookAtAttributes(path, true); }
+
 PathLook LookAtPath(const fs::path& path) {
-    PathLook look;
     // A device's name (NUL, CON, COM1...) in any folder names the device: the full path says so.
     wchar_t full[16];
     const DWORD length = GetFullPathNameW(path.c_str(), 16, full, nullptr);
-    if (length >= 4 && length < 16 && std::wstring_view(full, 4) == L"\\\\.\\") {
-        look.kind = FileKind::NotAFile;
-        return look;
-    }
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME) {
-            look.kind = FileKind::Unreadable;
-        }
-        return look;
-    }
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        look.kind = FileKind::Folder;
-    } else {
-        look.kind = FileKind::File;
-        look.traits.known = true;
-        look.traits.attributes = data.dwFileAttributes;
-    }
-    return look;
+    if (length >= 4 && length < 16 && std::wstring_view(full, 4) == L"\\\\.\\") return {FileKind::NotAFile, {}};
+    return LookAtAttributes(path, false);
 }
 
 std::size_t ReadAt(const FileHandle& file, std::uint64_t offset, char* buffer, std::size_t capacity) {
