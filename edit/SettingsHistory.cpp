@@ -531,8 +531,13 @@ void HistoryRecord::commit(std::vector<HistoryEntry> entries) {
     }
     journalBytes_ = std::move(kept);
     // A version that no remaining line names goes; the version in use is named by the newest.
+    // Its other names are taken in turn as a version is kept, so the first one missing ends them.
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     for (const std::string& version : names) {
         if (version.empty() || journalBytes_.find('"' + version + '"') != std::string::npos) continue;
-        for (int name = 0; name < VersionNames; ++name) RemoveOwnFile(VersionPath(folder_, version, name), like_);
+        for (int name = 0; name < VersionNames; ++name) {
+            if (RemoveFileAsItIs(VersionPath(folder_, version, name), like_).outcome == Removal::Gone) break;
+        }
     }
 }
