@@ -96,13 +96,19 @@ ReplaceResult PutInPlace(const fs::path& temporary, const fs::path& path) {
     for (int retries = 0;; ++retries) {
         const SystemFailure failure = ReplacePath(temporary, path);
         if (!failure) return Replaced(retries);
-        const bool readOnly = IsReadOnly(path);
-        if (readOnly || !MayPassSoon(failure) || std::chrono::steady_clock::now() >= deadline) {
+        // What refuses for good is told at the first refusal: a file does not turn read-only, nor
+        // a folder appear, within these moments but by a player's hand.
+        if (retries == 0 && IsReadOnly(path)) {
             RemovePath(temporary);
-            if (readOnly) {
-                return NotReplaced(PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again",
-                                   WriteObstacle::ReadOnly, retries);
-            }
+            return NotReplaced(PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again",
+                               WriteObstacle::ReadOnly, retries);
+        }
+        if (retries == 0 && LookAtPathAsItIs(path).kind == FileKind::Folder) {
+            RemovePath(temporary);
+            return WriteFailed(path, {SystemError::Folder, {}}, retries);
+        }
+        if (!MayPassSoon(failure) || std::chrono::steady_clock::now() >= deadline) {
+            RemovePath(temporary);
             if (!MayPassSoon(failure)) return WriteFailed(path, failure, retries);
             return NotReplaced(PathText(path) + " stays in use by another program: close it (or the game) and try again",
                                WriteObstacle::InUse, retries);
@@ -166,6 +172,19 @@ KeepResult KeepAs(const fs::path& from, const fs::path& to) {
 }
 
 ReplaceResult KeepInPlaceOf(const fs::path& from, const fs::path& to) {
+    const auto changedMeanwhile = [&from] {
+        return NotReplaced(PathText(from) + " turned into a link or something other than a file meanwhile, so nothing "
+                                            "was changed: check it, then try again",
+                           WriteObstacle::Other);
+    };
+    // Where the system gives a second name in the place of the old one in one step, that is all;
+    // where it refuses, the way through a temporary name tells why.
+    switch (LinkFileOver(from, to).outcome) {
+        case Linking::Linked: return Replaced(0);
+        case Linking::NotAFile: return changedMeanwhile();
+        case Linking::Unsupported:
+        case Linking::Failed: break;
+    }
     std::random_device random;
     fs::path temporary;
     KeepResult kept{Kept::Exists, {}};
@@ -183,10 +202,7 @@ ReplaceResult KeepInPlaceOf(const fs::path& from, const fs::path& to) {
             if (replaced.replaced && PathExists(temporary)) RemovePath(temporary);
             return replaced;
         }
-        case Kept::NotAFile:
-            return NotReplaced(PathText(from) + " turned into a link or something other than a file meanwhile, so nothing "
-                                                "was changed: check it, then try again",
-                               WriteObstacle::Other);
+        case Kept::NotAFile: return changedMeanwhile();
         case Kept::Exists:
         case Kept::Failed: break;
     }

@@ -71,8 +71,9 @@ struct KeepResult {
 KeepResult KeepAs(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Puts the file `from`, as it is now, in the place of `to` (the backup of the settings file):
-// kept by KeepAs under a temporary name beside `to`, which then takes `to`'s place in one step,
-// tried again as ReplaceFileContents tries.
+// as a second name given over `to` at once where the system can (Windows); else kept by KeepAs
+// under a temporary name beside `to`, which then takes `to`'s place in one step, tried again as
+// ReplaceFileContents tries.
 ReplaceResult KeepInPlaceOf(const std::filesystem::path& from, const std::filesystem::path& to);
 
 enum class NewFile {

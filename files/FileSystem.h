@@ -200,6 +200,12 @@ struct LinkResult {
 };
 LinkResult LinkFileAsItIs(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The same, with the second name given in the place of a file at `to`, in one step, where the
+// system can (Windows): `to` names the old file or this one, never nothing. A link at `to` is
+// replaced as itself; a folder or a file in use stays, and so does a read-only file on Windows
+// (Wine replaces one). Unsupported natively, where a new name renamed over `to` does the same.
+LinkResult LinkFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Whether a failed replacement may pass by itself within moments: on Windows a reader that
 // holds the file; never natively, where readers do not keep a file from being replaced.
 bool MayPassSoon(const SystemFailure& failure);

@@ -352,6 +352,9 @@ LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
     return {Linking::NotAFile, {}};
 }
 
+// link() never replaces what is at its new name.
+LinkResult LinkFileOver(const fs::path&, const fs::path&) { return {Linking::Unsupported, {}}; }
+
 bool MayPassSoon(const SystemFailure&) { return false; }
 
 void RemovePath(const fs::path& path) { ::unlink(path.c_str()); }

@@ -216,15 +216,17 @@ FileHandle OpenAsItIs(const fs::path& path, DWORD access) {
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+enum class AtNewName { Stays, Replaced };
+
 // Gives the file opened as `file` the further name `to` through the handle itself, as
 // CreateHardLinkW does through a handle of its own: what is at the file's own name meanwhile does
-// not matter. Anything at `to` stays: a Windows error code, or 0.
-DWORD LinkThroughHandle(const FileHandle& file, const fs::path& to) {
+// not matter. A Windows error code, or 0.
+DWORD LinkThroughHandle(const FileHandle& file, const fs::path& to, AtNewName there) {
     UNICODE_STRING name;
     if (!RtlDosPathNameToNtPathName_U(to.c_str(), &name, nullptr, nullptr)) return ERROR_INVALID_NAME;
     std::vector<char> buffer(offsetof(FILE_LINK_INFORMATION, FileName) + name.Length);
     auto* link = reinterpret_cast<FILE_LINK_INFORMATION*>(buffer.data());
-    link->ReplaceIfExists = FALSE;
+    link->ReplaceIfExists = there == AtNewName::Replaced;
     link->RootDirectory = nullptr;
     link->FileNameLength = name.Length;
     std::memcpy(link->FileName, name.Buffer, name.Length);
@@ -378,11 +380,13 @@ SystemFailure ReplacePath(const fs::path& from, const fs::path& to) {
     return FailureOf(GetLastError());
 }
 
-LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
+namespace {
+
+LinkResult LinkJudged(const fs::path& from, const fs::path& to, AtNewName there) {
     const FileHandle judged = OpenAsItIs(from, 0);
     if (!judged.isOpen()) return {Linking::Failed, FailureOf(GetLastError())};
     if (!IsPlainFile(FactsOf(judged))) return {Linking::NotAFile, {}};
-    switch (const DWORD error = LinkThroughHandle(judged, to)) {
+    switch (const DWORD error = LinkThroughHandle(judged, to, there)) {
         case 0: return {Linking::Linked, {}};
         // A file system without hard links, a request it does not know, or one it refuses with
         // these rights: a copy may still be made.
@@ -395,6 +399,12 @@ LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) {
         default: return {Linking::Failed, FailureOf(error)};
     }
 }
+
+}  // namespace
+
+LinkResult LinkFileAsItIs(const fs::path& from, const fs::path& to) { return LinkJudged(from, to, AtNewName::Stays); }
+
+LinkResult LinkFileOver(const fs::path& from, const fs::path& to) { return LinkJudged(from, to, AtNewName::Replaced); }
 
 // A reader holding the file keeps it from being replaced: on Windows one that does not share
 // its deletion, under Wine any reader at all, whatever it shares. Readers let go within moments;

@@ -143,6 +143,7 @@ TEST(KeepAs, KeepsTheFileItselfUnderANewNameAndNothingElse) {
 
 // The backup beside the settings file: what was there before gives way to the file as it is now,
 // also where the backup is a second name of the file already (its last change kept, not made).
+// A folder there stays, and is told as such at once.
 TEST(KeepInPlaceOf, PutsTheFileAsItIsNowInTheBackupsPlaceAndLeavesNoTemporaryFile) {
     const struct {
         const char* name;
@@ -158,10 +159,33 @@ TEST(KeepInPlaceOf, PutsTheFileAsItIsNowInTheBackupsPlaceAndLeavesNoTemporaryFil
         c.plant(scene);
         const ReplaceResult kept = KeepInPlaceOf(scene.from, scene.to);
         ASSERT_TRUE(kept.replaced) << kept.problem;
+        EXPECT_EQ(0, kept.retries);
         EXPECT_EQ(Old, Bytes(scene.to));
         EXPECT_EQ((std::vector<std::string>{"Glimmerward.ini", "Glimmerward.ini.kept", "elsewhere"}), Names(scene.folder.path()));
         ASSERT_TRUE(ReplaceFileContents(scene.from, std::string(New)).replaced);
         EXPECT_EQ(Old, Bytes(scene.to));
+    }
+}
+
+TEST(KeepInPlaceOf, LeavesAFolderAtTheBackupsNameAndSaysSoAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void(Scene&)> plant;
+    } cases[] = {
+        {"an empty folder at the backup's name", [](Scene& s) { fs::create_directory(s.to); }},
+        {"a folder at the backup's name", [](Scene& s) { fs::create_directories(s.to / "inside"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        c.plant(scene);
+        const ReplaceResult kept = KeepInPlaceOf(scene.from, scene.to);
+        EXPECT_FALSE(kept.replaced);
+        EXPECT_EQ(0, kept.retries);
+        EXPECT_NE(std::string::npos, kept.problem.find("is a folder")) << kept.problem;
+        EXPECT_EQ(Old, Bytes(scene.from));
+        EXPECT_TRUE(fs::is_directory(scene.to));
+        EXPECT_EQ((std::vector<std::string>{"Glimmerward.ini", "Glimmerward.ini.kept", "elsewhere"}), Names(scene.folder.path()));
     }
 }
 
