@@ -171,7 +171,7 @@ std::string JournalLine(const HistoryEntry& entry) {
                  {"afterSize", entry.afterSize},
                  {"folderBytes", entry.folderBytes},
                  {"changes", std::move(changes)}};
-    if (entry.origin.source == ChangeSource::Preset) line["preset"] = entry.origin.preset;
+    if (!entry.origin.preset.empty()) line["preset"] = entry.origin.preset;
     // Plain ASCII: a journal opened in any editor on any code page reads the same.
     return line.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }

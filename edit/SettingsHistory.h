@@ -42,7 +42,7 @@ std::string_view ChangeSourceName(ChangeSource source);
 
 struct ChangeOrigin {
     ChangeSource source = ChangeSource::CommandLine;
-    std::string preset;  // the preset's name, for ChangeSource::Preset
+    std::string preset;  // the preset's name, for ChangeSource::Preset and a key that applied one
     bool operator==(const ChangeOrigin&) const = default;
 };
 

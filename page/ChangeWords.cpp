@@ -100,7 +100,7 @@ std::string SourceText(const ChangeOrigin& origin) {
         case ChangeSource::Preset: return "preset \"" + origin.preset + "\"";
         case ChangeSource::Import: return "import";
         case ChangeSource::Restore: return "restore";
-        case ChangeSource::Key: return "key";
+        case ChangeSource::Key: return origin.preset.empty() ? "key" : "key, preset \"" + origin.preset + "\"";
         case ChangeSource::Outside: return "changed outside the tools";
     }
     return "changed outside the tools";
