@@ -1,0 +1,14 @@
+// Everywhere but Windows there are no system-wide keys to register: the program says so, and
+// names the Windows checker, which has them under Wine too.
+#include "keys/KeySounds.h"
+#include "keys/SystemKeys.h"
+
+struct SystemKeys::Listener {};
+
+SystemKeys::SystemKeys(KeyModifiers, Press) : started_{SystemKeysStart::NoSystemKeys, 0, {}} {}
+
+SystemKeys::~SystemKeys() = default;
+
+void SystemKeys::stop() {}
+
+void PlayKeySound(KeySound) {}
