@@ -90,6 +90,11 @@ public:
     // asks: the thread ends once `press` returns.
     void stop();
 
+    // Waits until the keys stop: until the console window closes or Ctrl+C is pressed in it
+    // (which stop them, a press under way finished first), or stop() is called. At once where
+    // there are no keys.
+    void untilConsoleCloses();
+
 private:
     struct Listener;
     std::unique_ptr<Listener> listener_;

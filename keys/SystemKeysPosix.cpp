@@ -11,4 +11,6 @@ SystemKeys::~SystemKeys() = default;
 
 void SystemKeys::stop() {}
 
+void SystemKeys::untilConsoleCloses() {}
+
 void PlayKeySound(KeySound) {}

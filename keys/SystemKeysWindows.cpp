@@ -9,6 +9,7 @@
 #include <mmsystem.h>
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -179,6 +180,30 @@ void SystemKeys::stop() {
     if (!listener.thread) return;
     SetEvent(listener.stopAsked);
     if (GetCurrentThreadId() != listener.threadId) WaitForSingleObject(listener.thread, INFINITE);
+}
+
+namespace {
+
+// The keys that a closing console or Ctrl+C stops, while untilConsoleCloses waits for them.
+std::atomic<SystemKeys*> StoppedByConsole{nullptr};
+
+BOOL WINAPI OnConsoleEvent(DWORD) {
+    // Returns once the keys are unregistered and a press under way has finished: a closing
+    // window ends the process as soon as this returns.
+    if (SystemKeys* keys = StoppedByConsole.load()) keys->stop();
+    return TRUE;
+}
+
+}  // namespace
+
+void SystemKeys::untilConsoleCloses() {
+    Listener& listener = *listener_;
+    if (!listener.thread) return;
+    StoppedByConsole = this;
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    WaitForSingleObject(listener.thread, INFINITE);
+    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    StoppedByConsole = nullptr;
 }
 
 void PlayKeySound(KeySound sound) {

@@ -1,6 +1,7 @@
 // glimmerward-check: explains what the plug-in will make of a game's settings file.
 //
 //   glimmerward-check [GAME_FOLDER | SETTINGS_FILE] [--all] [--html PAGE] [--no-wait] [--page [--no-browser]]
+//                     [--keys [--key-modifiers MODIFIERS]]
 //   glimmerward-check --set KEY=VALUE [--set ...] [--reset KEY ...] [--expect VERSION] [GAME_FOLDER | SETTINGS_FILE]
 //   glimmerward-check --presets | --save-preset NAME [--replace] | --apply-preset NAME | --export [NAME] |
 //                     --import FILE|- [--expect VERSION] [GAME_FOLDER | SETTINGS_FILE]
@@ -25,6 +26,7 @@
 #include "edit/SettingsWriter.h"
 #include "files/FileSystem.h"
 #include "page/ChangeWords.h"
+#include "page/KeyWords.h"
 #include "page/PageServer.h"
 #include "page/PageState.h"
 #include "presets/PresetName.h"
@@ -32,6 +34,7 @@
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
 #include "program/HistoryCommand.h"
+#include "program/KeysCommand.h"
 #include "program/PresetCommands.h"
 #include "src/settings/SettingsLocation.h"
 
@@ -48,6 +51,13 @@ constexpr std::string_view Usage =
     "                 file there; only this computer can open it. Ctrl+C stops it. Started by a\n"
     "                 double click, the checker shows this page by itself until its window closes\n"
     "  --no-browser   with --page: only show the page's address, to open it in a browser yourself\n"
+    "  --keys         then keep system-wide keys that change the look while the game has the focus\n"
+    "                 (Windows, or the Windows checker under Wine in the game's own Wine prefix):\n"
+    "                 Ctrl+Shift+F1 to F9 apply the presets numbered 1 to 9, F10 puts every setting\n"
+    "                 at its default, F11 applies the next numbered preset; a number key pressed\n"
+    "                 again while its look is on goes back to the look before it. Until this\n"
+    "                 window closes or Ctrl+C\n"
+    "  --key-modifiers MODIFIERS  with --keys: hold these instead of Ctrl+Shift, such as ctrl+alt+shift\n"
     "  --version      show the checker's version\n"
     "changing the settings file the plug-in uses (all changes of one command make one new version):\n"
     "  --set KEY=VALUE   a float as a decimal number (PickupSize=1.5), a colour entry as its five\n"
@@ -97,6 +107,8 @@ struct Options {
     PresetCommand preset;
 
     bool history = false;  // --history
+    bool keys = false;     // --keys
+    std::optional<KeyModifiers> keyModifiers;  // --key-modifiers
 
     bool changing() const {
         return !write.sets.empty() || !write.resets.empty() || write.values.has_value() || !write.restore.empty();
@@ -166,6 +178,13 @@ std::variant<Options, ExitStatus> ReadOptions(const std::vector<std::string>& ar
             options.page = args[++i];
         } else if (arg == "--history") {
             options.history = true;
+        } else if (arg == "--keys") {
+            options.keys = true;
+        } else if (arg == "--key-modifiers") {
+            if (!valueFollows) return Refuse("--key-modifiers needs the modifiers, as in --key-modifiers ctrl+alt+shift");
+            const ModifiersRead read = ReadKeyModifiers(args[++i]);
+            if (read.problem != ModifiersProblem::None) return Refuse(ModifiersProblemText(read));
+            options.keyModifiers = read.modifiers;
         } else if (arg == "--set" || arg == "--reset" || arg == "--expect" || arg == "--restore") {
             if (!valueFollows) {
                 return Refuse(arg + " needs a value, as in " +
@@ -256,6 +275,10 @@ std::optional<ExitStatus> RefuseCombination(const Options& options) {
         return Refuse("--expect goes with --set, --reset, --restore, --apply-preset or --import");
     }
     if (!options.servePage && !options.browser) return Refuse("--no-browser goes with --page");
+    if (options.keys && (options.changing() || preset != PresetAction::None || options.history || !options.page.empty())) {
+        return Refuse("--keys goes with no option but --page, --no-browser, --key-modifiers, --all and --no-wait");
+    }
+    if (options.keyModifiers && !options.keys) return Refuse("--key-modifiers goes with --keys");
     return std::nullopt;
 }
 
@@ -425,6 +448,19 @@ int main(int argc, char** argv) {
     // Started by a double click, the checker shows the page until its window closes.
     const bool doubleClicked = options.wait && OwnsConsole();
     const ExitStatus status = PrintReport(std::get<Looked>(looked), options, doubleClicked);
+    if (options.keys) {
+        if (page.path.empty()) {
+            Say("\nThe keys have no settings file to change here: start the checker in the folder of the game's "
+                "executable, with Glimmerward-defaults.ini from the release beside it.\n");
+            return StatusCode(ExitStatus::NoSettingsFile);
+        }
+        const KeyModifiers modifiers = options.keyModifiers.value_or(DefaultKeyModifiers);
+        if (!options.servePage) return StatusCode(ListenForKeys(page.path, page.defaults, modifiers));
+        // Beside the page, for as long as it is served.
+        const KeysForSettings keys(page.path, page.defaults, modifiers);
+        ShowPage(std::move(page), options, doubleClicked);
+        return StatusCode(status);
+    }
     if (ShowPage(std::move(page), options, doubleClicked)) return StatusCode(status);
     if (doubleClicked) WaitForEnter();
     return StatusCode(status);
