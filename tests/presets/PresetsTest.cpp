@@ -89,7 +89,8 @@ TEST(Presets, SavedThenAppliedEverySettingReadsBackBitForBitThroughThePluginsRea
     const PresetOutcome outcome = SavePreset(source.string(), "Everything (1)", false);
     ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front();
     const fs::path preset = mine.path() / "Glimmerward-presets" / "Everything (1).ini";
-    EXPECT_TRUE(Bytes(preset).starts_with("# Glimmerward preset: Everything (1)\n# made by glimmerward-check ")) << Bytes(preset);
+    EXPECT_TRUE(Bytes(preset).starts_with("# Glimmerward preset: Everything (1)\n# key number: 1\n# made by glimmerward-check "))
+        << Bytes(preset);
     EXPECT_EQ(std::vector<std::string>{"Everything (1)"}, ListPresets((mine.path() / "Glimmerward-presets").string()));
 
     // The preset goes to the friend's folder as a file, and is applied there.
