@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Each preset of the folder as "NAME N", or "NAME" without a number, in the listing's order.
 std::vector<std::string> Numbered(const fs::path& folder) {
@@ -120,8 +113,8 @@ TEST(PresetKeyNumbers, ASaveGivesTheLowestFreeOneAReplaceKeepsItsOwnAndNoOtherIs
         ASSERT_EQ(WriteStatus::Written, outcome.status) << step.name << ": " << (outcome.problems.empty() ? "" : outcome.problems.front());
         EXPECT_EQ(step.after, Numbered(folder)) << step.name;
     }
-    EXPECT_TRUE(Bytes(folder / "Twelve.ini").starts_with("# Glimmerward preset: Twelve\n# key number: 2\n# made by "))
-        << Bytes(folder / "Twelve.ini");
+    EXPECT_TRUE(FileBytes(folder / "Twelve.ini").starts_with("# Glimmerward preset: Twelve\n# key number: 2\n# made by "))
+        << FileBytes(folder / "Twelve.ini");
 }
 
 TEST(PresetKeyNumbers, AreSetAndClearedInTheHeaderAloneAndATakenOrWrongOneIsRefused) {
@@ -134,7 +127,7 @@ TEST(PresetKeyNumbers, AreSetAndClearedInTheHeaderAloneAndATakenOrWrongOneIsRefu
     const std::string byHand = "; my own\r\nPickupSize = 3\r\n";
     game.write("Glimmerward-presets/Mine.ini", byHand);
     const fs::path night = folder / "Night.ini";
-    const std::string saved = Bytes(night);
+    const std::string saved = FileBytes(night);
 #ifndef _WIN32
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(night, mode);
@@ -167,8 +160,8 @@ TEST(PresetKeyNumbers, AreSetAndClearedInTheHeaderAloneAndATakenOrWrongOneIsRefu
     // Only the key line came and went: the values, the mode and the rest of the bytes stay.
     std::string unnumbered = saved;
     unnumbered.erase(unnumbered.find("# key number: 1\n"), 16);
-    EXPECT_EQ(unnumbered, Bytes(night));
-    EXPECT_EQ("# key number: 1\r\n" + byHand, Bytes(folder / "Mine.ini"));
+    EXPECT_EQ(unnumbered, FileBytes(night));
+    EXPECT_EQ("# key number: 1\r\n" + byHand, FileBytes(folder / "Mine.ini"));
 #ifndef _WIN32
     EXPECT_EQ(mode, fs::status(night).permissions());
 #endif
@@ -187,7 +180,7 @@ TEST(PresetKeyNumbers, StayInTheFolderAPresetWithOneReadsTheSameValuesAndAShareT
     const fs::path settings = game.write("Glimmerward.ini", "PickupSize = 2\nPickupColor_5 = 1 2 3 4 5\n");
     ASSERT_EQ(WriteStatus::Written, SavePreset(settings, "Night", false).status);
     const fs::path night = game.path() / "Glimmerward-presets" / "Night.ini";
-    ASSERT_NE(std::string::npos, Bytes(night).find("\n# key number: 1\n")) << Bytes(night);
+    ASSERT_NE(std::string::npos, FileBytes(night).find("\n# key number: 1\n")) << FileBytes(night);
 
     // Read by the checker and by the plug-in's own reader, the preset gives the settings' values.
     const PresetValues read = ReadPreset(settings, "Night");
