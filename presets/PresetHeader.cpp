@@ -6,6 +6,9 @@
 
 namespace {
 
+// A byte-order mark stays first: the checker takes it as harmless only before the first line.
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
 // One line of a text, its end included.
 struct Line {
     std::size_t start;
@@ -63,6 +66,7 @@ std::size_t KeyLinePlace(std::string_view text, const std::vector<Line>& header)
 std::string KeyNumberLine(int number) { return std::string(KeyNumberStart) + std::to_string(number); }
 
 std::optional<int> KeyNumberOf(std::string_view text) {
+    if (text.starts_with(Utf8Bom)) text.remove_prefix(Utf8Bom.size());
     for (const Line& line : HeaderLines(text)) {
         const std::string_view bytes = text.substr(line.start, line.size);
         if (IsKeyLine(bytes)) return NumberOfKeyLine(bytes);
@@ -71,6 +75,7 @@ std::optional<int> KeyNumberOf(std::string_view text) {
 }
 
 std::string WithKeyNumber(std::string_view text, std::optional<int> number) {
+    if (text.starts_with(Utf8Bom)) return std::string(Utf8Bom) + WithKeyNumber(text.substr(Utf8Bom.size()), number);
     const std::vector<Line> header = HeaderLines(text);
     const std::size_t at = KeyLinePlace(text, header);
     const std::size_t firstEnd = text.find('\n');

@@ -30,5 +30,5 @@ std::optional<int> KeyNumberOf(std::string_view text);
 // `text` with `number` as its key number, or with none: every key line of its header removed,
 // and the new one put where the first of them was, else right after the line that names the
 // preset when the text starts with one, else before everything. Every other byte stays, and
-// the new line ends as the text's first line does.
+// the new line ends as the text's first line does. A byte-order mark stays the first bytes.
 std::string WithKeyNumber(std::string_view text, std::optional<int> number);

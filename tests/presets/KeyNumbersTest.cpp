@@ -46,6 +46,8 @@ TEST(PresetHeaders, CarryAKeyNumberOnALineOfItsOwnAfterTheName) {
          "# mine\n" + head + "# key number: 4\n;\nTurnSpeed = 1\n", 8},
         {"no name's line, with Windows line ends", "; by hand\r\nPickupSize = 2\r\n", 9,
          "# key number: 9\r\n; by hand\r\nPickupSize = 2\r\n", std::nullopt},
+        {"a byte-order mark", "\xEF\xBB\xBF; by hand\nPickupSize = 2\n", 2, "\xEF\xBB\xBF# key number: 2\n; by hand\nPickupSize = 2\n",
+         std::nullopt},
         {"a name's line alone, without its end", "# Glimmerward preset: Night", 1, head + "# key number: 1\n", std::nullopt},
         {"a number out of range is a comment", head + "# key number: 12\n" + rest, 5, head + "# key number: 5\n" + rest,
          std::nullopt},
@@ -63,7 +65,9 @@ TEST(PresetHeaders, CarryAKeyNumberOnALineOfItsOwnAfterTheName) {
         const PresetValues after = ReadSharedText(written);
         ASSERT_TRUE(after.values.has_value()) << c.what;
         EXPECT_TRUE(after.problems.empty()) << c.what << ": " << after.problems.front();
-        if (before.values) EXPECT_EQ(PresetText(*before.values, ""), PresetText(*after.values, "")) << c.what;
+        if (before.values) {
+            EXPECT_EQ(PresetText(*before.values, ""), PresetText(*after.values, "")) << c.what;
+        }
     }
 }
 
