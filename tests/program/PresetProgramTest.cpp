@@ -171,13 +171,18 @@ TEST(PresetProgram, ALookSavedChangedAndAppliedComesBackAndIsSavedOverOnlyWithRe
     EXPECT_NE(std::string::npos, over.output.find("give --replace to save over it")) << over.output;
     EXPECT_EQ(kept, ReadFile(preset));
 
-    // Each preset with its key number, which the share text does not carry.
+    // Each preset with its key number, which the share text does not carry. The console's line
+    // ends are Windows' there.
+    const auto lines = [](std::string output) {
+        std::erase(output, '\r');
+        return output;
+    };
     const CheckerRun dawn = RunChecker({"--save-preset", "Dawn", game.path()});
     ASSERT_EQ(0, dawn.status) << dawn.output;
-    EXPECT_NE(std::string::npos, dawn.output.find("its key number is 2\n")) << dawn.output;
+    EXPECT_NE(std::string::npos, lines(dawn.output).find("its key number is 2\n")) << dawn.output;
     const CheckerRun listed = RunChecker({"--presets", game.path()});
     EXPECT_EQ(0, listed.status);
-    EXPECT_NE(std::string::npos, listed.output.find("Dawn     key 2\nMy look  key 1\n")) << listed.output;
+    EXPECT_NE(std::string::npos, lines(listed.output).find("Dawn     key 2\nMy look  key 1\n")) << listed.output;
     const CheckerRun exported = RunChecker({"--export", "My look", game.path()});
     EXPECT_EQ(0, exported.status);
     EXPECT_NE(std::string::npos, kept.find("\n# key number: 1\n")) << kept;
