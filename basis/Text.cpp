@@ -16,6 +16,14 @@ std::string AsciiLowered(std::string_view text) {
     return lowered;
 }
 
+std::string QuotedList(const std::vector<std::string>& texts) {
+    std::string list;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == texts.size() ? " and " : ", ") + ("\"" + texts[i] + "\"");
+    }
+    return list;
+}
+
 std::string HexByte(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X", value & 0xFFu);

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 std::string AsciiLowered(std::string_view text);
+
+// Each text in double quotes, the last two joined by "and", the others by commas:
+// "\"A\", \"B\" and \"C\"".
+std::string QuotedList(const std::vector<std::string>& texts);
 
 // One byte as two upper-case hex digits: "0A".
 std::string HexByte(unsigned value);

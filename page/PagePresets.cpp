@@ -1,8 +1,10 @@
 #include "page/PagePresets.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "basis/Text.h"
 #include "basis/ValueText.h"
 #include "page/ShareRepairWords.h"
 #include "presets/Presets.h"
@@ -76,8 +78,18 @@ PresetRequest ParsePresetRequest(std::string_view body, PresetAsk ask) {
     if (parsed.is_discarded()) return Refused("The request is not valid JSON.");
     if (!parsed.is_object()) return Refused("The request must be a JSON object.");
     PresetRequest request;
-    const bool named = ask == PresetAsk::Save || ask == PresetAsk::Apply || ask == PresetAsk::Delete;
+    const bool named = ask == PresetAsk::Save || ask == PresetAsk::Apply || ask == PresetAsk::Delete || ask == PresetAsk::Key;
     if (named && !TakeText(parsed, "name", request.name)) return Refused(NeedsText("name"));
+    if (ask == PresetAsk::Key) {
+        // A number out of range is taken here, and refused by the presets with their other refusals.
+        if (!parsed.contains("key") || !(parsed["key"].is_null() || parsed["key"].is_number_integer())) {
+            return Refused("The request needs \"key\" as a whole number, or null for none.");
+        }
+        if (parsed["key"].is_number_integer()) {
+            const std::int64_t key = parsed["key"].get<std::int64_t>();
+            request.key = key < FirstKeyNumber || key > LastKeyNumber ? 0 : static_cast<int>(key);
+        }
+    }
     if (ask == PresetAsk::Apply || ask == PresetAsk::ApplyShared) {
         if (!TakeText(parsed, "expect", request.expect)) return Refused(NeedsText("expect"));
     }
@@ -95,13 +107,25 @@ PresetRequest ParsePresetRequest(std::string_view body, PresetAsk ask) {
 }
 
 json PagePresetList(const PageFile& file) {
-    PresetListing listing;
-    if (!file.path.empty()) listing = ListPresetFolder(PresetFolder(file.path));
+    PresetKeys keys;
+    if (!file.path.empty()) keys = ListPresetKeys(PresetFolder(file.path));
+    const PresetListing& listing = keys.listing;
     json clashes = json::array();
     for (const std::vector<std::string>& clash : listing.clashes) clashes.push_back(clash);
+    json numbers = json::object();
+    for (std::size_t i = 0; i < listing.names.size(); ++i) {
+        if (keys.numbers[i]) numbers[listing.names[i]] = *keys.numbers[i];
+    }
+    json claimedTwice = json::array();
+    for (const int number : KeyNumbersClaimedTwice(keys)) {
+        claimedTwice.push_back({{"key", number}, {"presets", keys.carriers[static_cast<std::size_t>(number - FirstKeyNumber)]}});
+    }
     return {{"presets", listing.names},
             {"clashes", std::move(clashes)},
-            {"unreadable", listing.state == PresetFolderState::Unreadable}};
+            {"unreadable", listing.state == PresetFolderState::Unreadable},
+            {"keys", std::move(numbers)},
+            {"free", FreeKeyNumbers(keys)},
+            {"claimedTwice", std::move(claimedTwice)}};
 }
 
 ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string>& name) {
@@ -161,6 +185,29 @@ ChangeAnswer PageSavePreset(const PageFile& file, const PresetRequest& request) 
 ChangeAnswer PageDeletePreset(const PageFile& file, const PresetRequest& request) {
     const PresetOutcome outcome = DeletePreset(file.path, request.name, TurnWait::AnswerAtOnce);
     if (outcome.status == WriteStatus::Written) return PresetAnswer(file, outcome, "deleted");
+    if (outcome.missing) return PresetAnswer(file, outcome, "not-found");
+    return PresetAnswer(file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
+}
+
+ChangeAnswer PageSetPresetKey(const PageFile& file, const PresetRequest& request) {
+    PresetOutcome outcome = SetPresetKeyNumber(file.path, request.name, request.key, TurnWait::AnswerAtOnce);
+    const std::string preset = "the preset \"" + request.name + "\"";
+    switch (outcome.keyRefusal) {
+        case KeyNumberRefusal::OutOfRange:
+            outcome.problems = {"A preset's key number is one from 1 to 9, or none."};
+            return PresetAnswer(file, outcome, "bad-input");
+        case KeyNumberRefusal::Taken:
+            outcome.problems = {"Key " + std::to_string(*request.key) + " is carried by " + QuotedList(outcome.keyHolders) +
+                                " already: choose a free number, or take it from " +
+                                (outcome.keyHolders.size() == 1 ? "that preset" : "those presets") + " first."};
+            return PresetAnswer(file, outcome, "taken");
+        case KeyNumberRefusal::None: break;
+    }
+    if (outcome.status == WriteStatus::Written) {
+        outcome.done = {outcome.keyNumber ? "gave " + preset + " key " + std::to_string(*outcome.keyNumber)
+                                          : "took the key number from " + preset};
+        return PresetAnswer(file, outcome, "written");
+    }
     if (outcome.missing) return PresetAnswer(file, outcome, "not-found");
     return PresetAnswer(file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
 }

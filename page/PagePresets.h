@@ -18,6 +18,7 @@ enum class PresetAsk {
     Delete,       // {"name": N}
     Preview,      // {"text": T}
     ApplyShared,  // {"text": T, "expect": VERSION}
+    Key,          // {"name": N, "key": 1 to 9, or null for none}
 };
 
 struct PresetRequest {
@@ -25,15 +26,19 @@ struct PresetRequest {
     bool replace = false;
     std::optional<std::string> text;
     std::string expect;
+    std::optional<int> key;  // Key's number; none for null
     std::string problem;  // why the body is no such request; empty when it is
 };
 
 // Reads the body of a request of kind `ask`: every member it needs, of its type.
 PresetRequest ParsePresetRequest(std::string_view body, PresetAsk ask);
 
-// {"presets": [NAME...], "clashes": [[NAME...]...], "unreadable": BOOL}: the presets beside the
-// page's file, as ListPresetFolder orders them; each group of them whose names differ only in
-// case; whether the presets folder is there but cannot be read (then no presets).
+// {"presets": [NAME...], "clashes": [[NAME...]...], "unreadable": BOOL, "keys": {NAME: N...},
+// "free": [N...], "claimedTwice": [{"key": N, "presets": [NAME...]}...]}: the presets beside
+// the page's file, as ListPresetFolder orders them; each group of them whose names differ only
+// in case; whether the presets folder is there but cannot be read (then no presets); the key
+// number of each preset that has one; the numbers no preset carries; each number that two
+// presets or more carry, with them.
 nlohmann::json PagePresetList(const PageFile& file);
 
 // The share text {"text": T} of the current settings, or with a name of that preset; 404 with
@@ -53,6 +58,11 @@ ChangeAnswer PageSavePreset(const PageFile& file, const PresetRequest& request);
 // Removes a preset: {"outcome": "deleted"|"not-found"|"bad-input" (a name of presets that
 // differ only in case)|"not-written", "problems", "advice" (when there is some), and the list}.
 ChangeAnswer PageDeletePreset(const PageFile& file, const PresetRequest& request);
+
+// Gives a preset a key number, or none: {"outcome": "written"|"taken" (another preset carries
+// it)|"not-found"|"bad-input" (no number from 1 to 9, or a name of presets that differ only in
+// case)|"not-written", "problems", "advice" (when there is some), "done", and the list}.
+ChangeAnswer PageSetPresetKey(const PageFile& file, const PresetRequest& request);
 
 // Applies a preset, or what the plug-in reads from a shared text, as one change through the
 // writer, answered as a change is.

@@ -136,6 +136,7 @@ constexpr ApiRoute ApiRoutes[] = {
     {"/api/presets/save", http::verb::post, Api::PresetWriting, PresetAsk::Save, PageSavePreset},
     {"/api/presets/apply", http::verb::post, Api::PresetWriting, PresetAsk::Apply, PageApplyPreset},
     {"/api/presets/delete", http::verb::post, Api::PresetWriting, PresetAsk::Delete, PageDeletePreset},
+    {"/api/presets/key", http::verb::post, Api::PresetWriting, PresetAsk::Key, PageSetPresetKey},
     {"/api/share", http::verb::get, Api::ShareText, {}, nullptr},
     {"/api/share/preview", http::verb::post, Api::PresetReading, PresetAsk::Preview, PagePreviewShared},
     {"/api/share/apply", http::verb::post, Api::PresetWriting, PresetAsk::ApplyShared, PageApplyShared},

@@ -62,6 +62,9 @@
     actions: [],            // whole-file actions (a preset saved, applied or deleted) waiting their turn
     presets: [],            // the saved presets' names
     presetClashes: [],      // groups of them whose names differ only in case
+    presetKeys: {},         // name → the key number its preset carries, for those that carry one
+    presetFree: [],         // the key numbers no preset carries
+    presetClaimedTwice: [], // {key, presets}: a number that two presets or more carry
     presetsUnreadable: false, // the presets folder is there but cannot be read
     paste: {preview: null, text: '', asked: 0},  // the paste box's text as the server read it
     // The history panel: whether it is open, the changes kept as the server last listed them,
@@ -283,12 +286,15 @@
   }
 
   // The list of presets that an answer carries: their names, those that differ only in case,
-  // and whether their folder could be read.
+  // whether their folder could be read, and their key numbers.
   function takePresets(answer) {
     if (!Array.isArray(answer.presets)) return;
     state.presets = answer.presets;
     state.presetClashes = Array.isArray(answer.clashes) ? answer.clashes : [];
     state.presetsUnreadable = answer.unreadable === true;
+    state.presetKeys = answer.keys && typeof answer.keys === 'object' ? answer.keys : {};
+    state.presetFree = Array.isArray(answer.free) ? answer.free : [];
+    state.presetClaimedTwice = Array.isArray(answer.claimedTwice) ? answer.claimedTwice : [];
   }
 
   // A preset's or the paste box's refusal, in the server's words.
@@ -341,6 +347,23 @@
         notice('ok', ['Deleted the preset “' + name + '”.']);
       } else {
         presetRefusal(status, answer);
+      }
+      actionDone();
+    });
+  }
+
+  // Gives preset `name` key number `key`, or none for null. The list shows only numbers that
+  // are free, but another page or program may have taken one meanwhile: the server's words say so.
+  function setPresetKey(name, key) {
+    whenQuiet(() => api('/api/presets/key', {name, key}), (status, answer) => {
+      if (answer.outcome === 'written') {
+        takePresets(answer);
+        notice('ok', [key === null ? 'The preset “' + name + '” has no key number now.'
+          : 'The preset “' + name + '” has key ' + key + ' now.']);
+      } else {
+        presetRefusal(status, answer);
+        // The select shows the number the player chose: drawn again from the list.
+        state.presets = state.presets.slice();
       }
       actionDone();
     });
@@ -666,15 +689,33 @@
     for (const clash of state.presetClashes) {
       for (const name of clash) alike.set(name, clash.filter((other) => other !== name));
     }
+    const sharedKey = new Map();  // a name whose key number others carry too → those others
+    for (const claimed of state.presetClaimedTwice) {
+      for (const name of claimed.presets) sharedKey.set(name, claimed.presets.filter((other) => other !== name));
+    }
     $('preset-list').replaceChildren(...names.map((name) => el('li', {}, [
       el('span', {class: 'preset-name', text: name}),
       alike.has(name) && el('span', {class: 'problem', text: 'differs only in case from ' +
         alike.get(name).map((other) => '“' + other + '”').join(', ') + ', which Windows does not tell apart'}),
+      sharedKey.has(name) && el('span', {class: 'problem', text: 'key ' + state.presetKeys[name] + ' is also carried by ' +
+        sharedKey.get(name).map((other) => '“' + other + '”').join(', ') + ', so that key applies none of them'}),
+      keySelect(name),
       button('Apply', 'Apply the preset ' + name, () => applyPreset(name)),
       button('Copy', 'Copy the preset ' + name + ' to share', () => copyToShare(name)),
       button('Delete', 'Delete the preset ' + name, () => deletePreset(name))])));
     $('no-presets').hidden = names.length > 0 || state.presetsUnreadable;
     $('presets-unreadable').hidden = !state.presetsUnreadable;
+  }
+
+  // A preset's key number: none, or one that no other preset carries.
+  function keySelect(name) {
+    const own = state.presetKeys[name];
+    const numbers = state.presetFree.concat(own === undefined ? [] : [own]).sort((a, b) => a - b);
+    const node = el('select', {class: 'preset-key', 'aria-label': 'Key number of the preset ' + name},
+      [el('option', {value: '', text: 'no key'})].concat(numbers.map((n) => el('option', {value: String(n), text: 'key ' + n}))));
+    node.value = own === undefined ? '' : String(own);
+    node.addEventListener('change', () => setPresetKey(name, node.value === '' ? null : Number(node.value)));
+    return node;
   }
 
   function button(text, label, click) {

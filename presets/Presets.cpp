@@ -26,14 +26,17 @@ PresetOutcome Refused(WriteStatus status, std::string problem, WriteObstacle obs
     return outcome;
 }
 
-// The header's first line, which names the preset.
-constexpr std::string_view NameLineStart = "# Glimmerward preset: ";
-
 PresetValues RefusedValues(WriteStatus status, std::string problem) {
     PresetValues read;
     read.status = status;
     read.problems.push_back(std::move(problem));
     return read;
+}
+
+PresetOutcome NoSuchPreset(const fs::path& folder, std::string_view name) {
+    PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
+    outcome.missing = true;
+    return outcome;
 }
 
 std::string ReadOnlyText(const fs::path& path) {
@@ -63,11 +66,7 @@ FoundPreset FindPreset(const PresetListing& listing, std::string_view name) {
 }
 
 std::string AlikeText(std::string_view name, const std::vector<std::string>& alike) {
-    std::string names;
-    for (std::size_t i = 0; i < alike.size(); ++i) {
-        names += (i == 0 ? "" : i + 1 == alike.size() ? " and " : ", ") + ("\"" + alike[i] + "\"");
-    }
-    return "\"" + std::string(name) + "\" names more than one preset, for " + names +
+    return "\"" + std::string(name) + "\" names more than one preset, for " + QuotedList(alike) +
            " differ only in case: give the name as one of them spells it";
 }
 
@@ -147,7 +146,7 @@ struct HeldFolder {
             refusal = Refused(WriteStatus::NotWritten, TurnProblem(turn, folder, wait), turn.obstacle());
             return;
         }
-        const PresetListing listing = ListPresetFolder(folder);
+        listing = ListPresetFolder(folder);
         if (listing.state == PresetFolderState::Unreadable) {
             refusal = Refused(WriteStatus::NoFile, FolderUnreadableText(folder));
             return;
@@ -158,9 +157,50 @@ struct HeldFolder {
 
     FileTraits player;  // whose files the folder's are, to a run as root
     WriterTurn turn;
+    PresetListing listing;
     FoundPreset found;
     std::optional<PresetOutcome> refusal;
 };
+
+// The key number in the header of preset `name`'s file; none when it cannot be read, or is a
+// link or no file. Only as much as a preset may hold is read.
+std::optional<int> KeyNumberOfFile(const fs::path& folder, const std::string& name) {
+    const FileRead file = ReadWholeFile(PathIn(folder, name), LargestShareText, LinkRule::NotFollowed);
+    if (!file.exists || file.link || !file.problem.empty()) return std::nullopt;
+    return KeyNumberOf(file.bytes);
+}
+
+PresetKeys KeysOf(const fs::path& folder, PresetListing listing) {
+    PresetKeys keys;
+    keys.listing = std::move(listing);
+    for (const std::string& name : keys.listing.names) {
+        const std::optional<int> number = KeyNumberOfFile(folder, name);
+        keys.numbers.push_back(number);
+        if (number) keys.carriers[static_cast<std::size_t>(*number - FirstKeyNumber)].push_back(name);
+    }
+    return keys;
+}
+
+// The number a preset saved as `existing` (empty for a new one) is to carry: its own, else
+// the lowest free one.
+std::optional<int> KeyNumberToSave(const fs::path& folder, const PresetListing& listing, const std::string& existing) {
+    const PresetKeys keys = KeysOf(folder, listing);
+    if (!existing.empty()) {
+        const auto at = std::find(keys.listing.names.begin(), keys.listing.names.end(), existing);
+        return keys.numbers[static_cast<std::size_t>(at - keys.listing.names.begin())];
+    }
+    const std::vector<int> free = FreeKeyNumbers(keys);
+    if (free.empty()) return std::nullopt;
+    return free.front();
+}
+
+PresetOutcome KeyRefused(KeyNumberRefusal refusal, std::vector<std::string> holders = {}) {
+    PresetOutcome outcome;
+    outcome.status = WriteStatus::BadInput;
+    outcome.keyRefusal = refusal;
+    outcome.keyHolders = std::move(holders);
+    return outcome;
+}
 
 }  // namespace
 
@@ -173,9 +213,10 @@ std::string SettingsCountLine(std::size_t count) {
            std::string(count == 1 ? SettingsCountOne : SettingsCountMany);
 }
 
-std::string PresetText(const PickupValues& values, std::string_view name) {
+std::string PresetText(const PickupValues& values, std::string_view name, std::optional<int> keyNumber) {
     const std::vector<std::size_t> differing = Differing(values);
     std::string text = name.empty() ? "# Glimmerward settings\n" : std::string(NameLineStart) + std::string(name) + "\n";
+    if (keyNumber) text += KeyNumberLine(*keyNumber) + "\n";
     text += "# made by glimmerward-check " GLIMMERWARD_VERSION "; every setting not listed has its default\n";
     text += SettingsCountLine(differing.size()) + "\n";
     for (const std::size_t i : differing) {
@@ -220,6 +261,24 @@ PresetListing ListPresetFolder(const std::filesystem::path& folder) {
 }
 
 std::vector<std::string> ListPresets(const std::filesystem::path& folder) { return ListPresetFolder(folder).names; }
+
+PresetKeys ListPresetKeys(const fs::path& folder) { return KeysOf(folder, ListPresetFolder(folder)); }
+
+std::vector<int> FreeKeyNumbers(const PresetKeys& keys) {
+    std::vector<int> free;
+    for (int number = FirstKeyNumber; number <= LastKeyNumber; ++number) {
+        if (keys.carriers[static_cast<std::size_t>(number - FirstKeyNumber)].empty()) free.push_back(number);
+    }
+    return free;
+}
+
+std::vector<int> KeyNumbersClaimedTwice(const PresetKeys& keys) {
+    std::vector<int> claimed;
+    for (int number = FirstKeyNumber; number <= LastKeyNumber; ++number) {
+        if (keys.carriers[static_cast<std::size_t>(number - FirstKeyNumber)].size() > 1) claimed.push_back(number);
+    }
+    return claimed;
+}
 
 PresetValues ReadSharedText(std::string_view text) {
     if (text.size() > LargestShareText) {
@@ -346,11 +405,13 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
     }
     if (!traits.known) traits = player;
     RemoveDeadTemporaries(path, player);
-    const std::string text = PresetText(values, filed);
+    const std::optional<int> keyNumber = KeyNumberToSave(folder, held.listing, existing);
+    const std::string text = PresetText(values, filed, keyNumber);
     const ReplaceResult replaced = ReplaceFileContents(path, text, traits);
     if (!replaced.replaced) return Refused(WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
 
     PresetOutcome outcome;
+    outcome.keyNumber = keyNumber;
     const std::size_t differing = Differing(values).size();
     outcome.done.push_back((existing.empty() ? "saved preset \"" : "replaced preset \"") + filed + "\" as " + PathText(path) + ": " +
                            (differing == 0 ? std::string("every setting at its default")
@@ -361,11 +422,7 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
 
 PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, TurnWait wait) {
     const fs::path folder = PresetFolder(settingsPath);
-    const auto missing = [&folder, name] {
-        PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
-        outcome.missing = true;
-        return outcome;
-    };
+    const auto missing = [&folder, name] { return NoSuchPreset(folder, name); };
     if (!PresetNameProblem(name).empty()) return missing();
     // Saves and removals of one folder take turns: a preset saved meanwhile is not taken away unseen.
     std::error_code error;
@@ -380,5 +437,36 @@ PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, 
     if (!removed.removed) return Refused(WriteStatus::NotWritten, removed.problem, removed.obstacle);
     PresetOutcome outcome;
     outcome.done.push_back("deleted preset \"" + found.file + "\", " + PathText(path));
+    return outcome;
+}
+
+PresetOutcome SetPresetKeyNumber(const fs::path& settingsPath, std::string_view name, std::optional<int> number, TurnWait wait) {
+    if (number && !IsKeyNumber(*number)) return KeyRefused(KeyNumberRefusal::OutOfRange);
+    const fs::path folder = PresetFolder(settingsPath);
+    const auto missing = [&folder, name] { return NoSuchPreset(folder, name); };
+    std::error_code error;
+    if (!PresetNameProblem(name).empty() || !fs::is_directory(folder, error)) return missing();
+    // In the saves' turn: a save meanwhile cannot give the same number to another preset.
+    const HeldFolder held(folder, name, wait);
+    if (held.refusal) return *held.refusal;
+    const std::string& filed = held.found.file;
+    if (filed.empty()) return missing();
+    if (number) {
+        std::vector<std::string> holders = KeysOf(folder, held.listing).carriers[static_cast<std::size_t>(*number - FirstKeyNumber)];
+        std::erase(holders, filed);
+        if (!holders.empty()) return KeyRefused(KeyNumberRefusal::Taken, std::move(holders));
+    }
+    const fs::path path = PathIn(folder, filed);
+    const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
+    if (!file.exists || file.link || file.folder || file.notAFile) return missing();
+    if (!file.problem.empty()) return Refused(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
+    PresetOutcome outcome;
+    outcome.keyNumber = number;
+    const std::string text = WithKeyNumber(file.bytes, number);
+    if (text == file.bytes) return outcome;
+    if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
+    RemoveDeadTemporaries(path, held.player);
+    const ReplaceResult replaced = ReplaceFileContents(path, text, file.traits.known ? file.traits : held.player);
+    if (!replaced.replaced) return Refused(WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
     return outcome;
 }

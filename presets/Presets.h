@@ -4,6 +4,7 @@
 // settings its values, through the settings writer, as one new version of the settings file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "edit/SettingsWriter.h"
+#include "presets/PresetHeader.h"
 #include "presets/ShareTextRepair.h"
 #include "src/settings/PickupSettings.h"
 
@@ -35,8 +37,8 @@ std::string SettingsCountLine(std::size_t count);
 // (none for the current settings), what made it and how many settings follow, then "key =
 // value" for every setting whose value differs from its default, bit for bit, in the table's
 // order, each value as SettingValueText writes it. No path, user or machine name. Lines end
-// in LF.
-std::string PresetText(const PickupValues& values, std::string_view name);
+// in LF. A preset's file with a key number has its line after the name's; a share text never.
+std::string PresetText(const PickupValues& values, std::string_view name, std::optional<int> keyNumber = std::nullopt);
 
 // What the listing of a presets folder found.
 enum class PresetFolderState {
@@ -60,6 +62,31 @@ PresetListing ListPresetFolder(const std::filesystem::path& folder);
 // Their names alone.
 std::vector<std::string> ListPresets(const std::filesystem::path& folder);
 
+// The presets of a folder with the key numbers their headers carry. A preset whose file cannot
+// be read carries none.
+struct PresetKeys {
+    PresetListing listing;
+    std::vector<std::optional<int>> numbers;  // each of listing.names' number, in its order
+    // [N - 1]: the presets that carry number N, in the listing's order. Two or more for one
+    // number (files edited by hand): a key press of it applies none of them.
+    std::array<std::vector<std::string>, LastKeyNumber> carriers;
+};
+
+PresetKeys ListPresetKeys(const std::filesystem::path& folder);
+
+// The numbers that no preset carries, lowest first.
+std::vector<int> FreeKeyNumbers(const PresetKeys& keys);
+
+// The numbers that two presets or more carry, lowest first.
+std::vector<int> KeyNumbersClaimedTwice(const PresetKeys& keys);
+
+// Why SetPresetKeyNumber refused a number.
+enum class KeyNumberRefusal {
+    None,
+    OutOfRange,  // not 1 to 9
+    Taken,       // another preset carries it: `keyHolders` names them
+};
+
 // What a preset command did, or why it did nothing; the status is the command line's.
 struct PresetOutcome {
     WriteStatus status = WriteStatus::Written;
@@ -68,12 +95,16 @@ struct PresetOutcome {
     WriteObstacle obstacle = WriteObstacle::None;  // what kept a NotWritten preset from being written or removed
     bool exists = false;  // a save refused only because a preset of that name is there and `replace` was not given
     bool missing = false;  // a removal refused because there is no preset of that name
+    KeyNumberRefusal keyRefusal = KeyNumberRefusal::None;
+    std::vector<std::string> keyHolders;  // the other presets that carry a number refused as Taken
+    std::optional<int> keyNumber;         // the number a written preset carries now
 };
 
 // Saves the values the plug-in takes from the settings file at `settingsPath` (every default
 // when there is none) as preset `name`, made like the settings file: a temporary file, then
 // one replacement, keeping a replaced preset's mode and attributes. A preset of that name in
-// any case is replaced only with `replace`, and keeps its file's name. Saves and removals in
+// any case is replaced only with `replace`, and keeps its file's name and key number; a new
+// one gets the lowest number that no preset carries, when there is one. Saves and removals in
 // one presets folder take turns; `wait` says whether to wait for one. What a run as root
 // makes (the folder, its lock, a new preset) is the owner's of the folder it is made in.
 //
@@ -92,6 +123,13 @@ PresetOutcome SavePresetValues(const std::filesystem::path& settingsPath, std::s
 // link or what it leads to. A preset marked read-only is refused, as for a save over it.
 PresetOutcome DeletePreset(const std::filesystem::path& settingsPath, std::string_view name,
                            TurnWait wait = TurnWait::WaitForTurn);
+
+// Gives preset `name` key number `number`, or none: its header's key line alone is rewritten,
+// as a save writes, in the same turn, keeping its file's mode and attributes. A number not 1
+// to 9, or one that another preset carries, is refused as `keyRefusal` says, with no words;
+// a missing preset as for a removal. A preset that has the number already is left as it is.
+PresetOutcome SetPresetKeyNumber(const std::filesystem::path& settingsPath, std::string_view name, std::optional<int> number,
+                                 TurnWait wait = TurnWait::WaitForTurn);
 
 // The values of a preset or a shared text, or the problems that refuse it.
 struct PresetValues {

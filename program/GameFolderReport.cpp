@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "basis/Text.h"
 #include "checker/ExecutableBuild.h"
 #include "program/GameFolder.h"
 #include "src/settings/SettingsLocation.h"
@@ -91,10 +92,7 @@ std::filesystem::path DescribeSearch(const std::filesystem::path& folder, Report
 std::string NarrowPathProblem(const std::filesystem::path& folder, const SettingsSearch& search) {
     const NarrowPath& narrow = search.narrow;
     if (narrow.held) return {};
-    std::string letters;
-    for (std::size_t i = 0; i < narrow.lost.size(); ++i) {
-        letters += (i == 0 ? "" : i + 1 == narrow.lost.size() ? " and " : ", ") + ("\"" + narrow.lost[i] + "\"");
-    }
+    const std::string letters = QuotedList(narrow.lost);
     const std::string language = "\"language for non-Unicode programs\" (code page " +
                                  std::to_string(narrow.codePage) + ")";
     std::string text = "the plug-in does not read the settings file in " + PathText(folder) +

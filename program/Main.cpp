@@ -65,7 +65,7 @@ constexpr std::string_view Usage =
     "  --reset KEY       write the key's default into the line that sets it\n"
     "  --expect VERSION  change nothing unless the file is still this version (the report shows it)\n"
     "presets, kept in the folder Glimmerward-presets beside the settings file:\n"
-    "  --presets            list them\n"
+    "  --presets            list them, with their key numbers (1 to 9)\n"
     "  --save-preset NAME   save the current settings as preset NAME (--replace: over one of\n"
     "                       that name); NAME has letters, digits, spaces and - _ ( ) ., at most 64\n"
     "  --apply-preset NAME  make every setting the preset's value, the ones it leaves out their\n"

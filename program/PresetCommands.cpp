@@ -1,9 +1,11 @@
 #include "program/PresetCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "basis/FileRead.h"
+#include "basis/Text.h"
 #include "files/FileSystem.h"
 #include "checker/Report.h"
 #include "page/ShareRepairWords.h"
@@ -60,28 +62,45 @@ std::optional<std::string> ReadShared(const std::string& source, std::string& pr
     return text;
 }
 
-// Prints the names of the presets in `folder`, one a line; problems first, on the error output.
+// One line a preset: its name, and in a column after the longest name its key number, if any.
+void PrintPresetLines(const PresetKeys& keys) {
+    std::size_t width = 0;
+    for (const std::string& name : keys.listing.names) width = std::max(width, name.size());
+    for (std::size_t i = 0; i < keys.listing.names.size(); ++i) {
+        const std::string& name = keys.listing.names[i];
+        const std::optional<int> number = keys.numbers[i];
+        WriteText(stdout, name + (number ? std::string(width - name.size() + 2, ' ') + "key " + std::to_string(*number) : "") + "\n");
+    }
+}
+
+// Prints the presets in `folder`, one a line with its key number; problems first, on the error output.
 ExitStatus ListPresetNames(const std::filesystem::path& folder) {
-    const PresetListing listing = ListPresetFolder(folder);
+    const PresetKeys keys = ListPresetKeys(folder);
+    const PresetListing& listing = keys.listing;
     if (listing.state == PresetFolderState::Unreadable) {
         WriteText(stderr, "glimmerward-check: the presets folder " + PathText(folder) +
                               " cannot be read, so no preset can be listed: check that you may open that folder\n");
         return ExitStatus::NoSettingsFile;
     }
     for (const std::vector<std::string>& clash : listing.clashes) {
-        std::string names;
-        for (std::size_t i = 0; i < clash.size(); ++i) {
-            names += (i == 0 ? "" : i + 1 == clash.size() ? " and " : ", ") + ("\"" + clash[i] + "\"");
-        }
-        WriteText(stderr, "glimmerward-check: the presets " + names +
+        WriteText(stderr, "glimmerward-check: the presets " + QuotedList(clash) +
                               " differ only in case, which Windows does not tell apart: rename one of their files in " +
                               PathText(folder) + " (until then, give their names exactly as listed)\n");
     }
-    for (const std::string& name : listing.names) WriteText(stdout, name + "\n");
+    const std::vector<int> claimedTwice = KeyNumbersClaimedTwice(keys);
+    for (const int number : claimedTwice) {
+        const std::vector<std::string>& carriers = keys.carriers[static_cast<std::size_t>(number - FirstKeyNumber)];
+        const bool two = carriers.size() == 2;
+        WriteText(stderr, "glimmerward-check: the presets " + QuotedList(carriers) + (two ? " both" : " all") + " carry key " +
+                              std::to_string(number) + ", so that key applies " + (two ? "neither" : "none of them") +
+                              ": give " + (two ? "one of them" : "all but one") + " another number on the settings page, or "
+                              "remove the line \"" + KeyNumberLine(number) + "\" from " + (two ? "its file" : "their files") + "\n");
+    }
+    PrintPresetLines(keys);
     if (listing.names.empty()) {
         WriteText(stderr, "no presets in " + PathText(folder) + " yet: --save-preset NAME saves the current settings as one\n");
     }
-    return listing.clashes.empty() ? ExitStatus::NothingWrong : ExitStatus::Warnings;
+    return listing.clashes.empty() && claimedTwice.empty() ? ExitStatus::NothingWrong : ExitStatus::Warnings;
 }
 
 }  // namespace
@@ -94,6 +113,7 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
         case PresetAction::Save: {
             const PresetOutcome outcome = SavePreset(settings, command.name, command.replace);
             for (const std::string& done : outcome.done) WriteText(stdout, done + "\n");
+            if (outcome.keyNumber) WriteText(stdout, "its key number is " + std::to_string(*outcome.keyNumber) + "\n");
             if (outcome.status != WriteStatus::Written) {
                 std::vector<std::string> problems = outcome.problems;
                 if (outcome.exists) problems.push_back("give --replace to save over it, or choose another name");

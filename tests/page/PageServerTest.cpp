@@ -602,7 +602,8 @@ TEST_F(PageServerTest, ThePollKeepsAChangeMadeOutsideOnceThereIsAHistory) {
 }
 
 TEST_F(PageServerTest, APresetIsSavedListedAndAppliedAsOneChangeOfTheFile) {
-    const json none = {{"presets", json::array()}, {"clashes", json::array()}, {"unreadable", false}};
+    const json none = {{"presets", json::array()}, {"clashes", json::array()}, {"unreadable", false},
+                       {"keys", json::object()}, {"free", {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {"claimedTwice", json::array()}};
     EXPECT_EQ(none, send(http::verb::get, "/api/presets", api()).body());
     set("PickupSize", "2.5");
     const Answer saved = post("/api/presets/save", {{"name", "Big look"}, {"replace", false}});
@@ -623,7 +624,8 @@ TEST_F(PageServerTest, APresetIsSavedListedAndAppliedAsOneChangeOfTheFile) {
     const Answer replaced = post("/api/presets/save", {{"name", "BIG LOOK"}, {"replace", true}});
     EXPECT_EQ("written", replaced.body()["outcome"]) << replaced.response.body();
     EXPECT_NE(std::string::npos, ReadFile(preset).find("\nTurnSpeed = 0.5\n")) << ReadFile(preset);
-    const json one = {{"presets", json::array({"Big look"})}, {"clashes", json::array()}, {"unreadable", false}};
+    const json one = {{"presets", json::array({"Big look"})}, {"clashes", json::array()}, {"unreadable", false},
+                      {"keys", {{"Big look", 1}}}, {"free", {2, 3, 4, 5, 6, 7, 8, 9}}, {"claimedTwice", json::array()}};
     EXPECT_EQ(one, send(http::verb::get, "/api/presets", api()).body());
 
     // Changed again, then the preset applied: every setting takes the preset's value in one version.
@@ -690,7 +692,9 @@ TEST_F(PageServerTest, ADeletedPresetIsGoneAndNothingElseIs) {
     // spelt as neither is refused, one spelt as either removes that one alone.
     game.write("Glimmerward-presets/Dark.ini", "PickupSize = 2\n");
     game.write("Glimmerward-presets/dark.ini", "PickupSize = 3\n");
-    const json clashing = {{"presets", {"Dark", "dark", "Two"}}, {"clashes", json::array({json::array({"Dark", "dark"})})}, {"unreadable", false}};
+    const json clashing = {{"presets", {"Dark", "dark", "Two"}}, {"clashes", json::array({json::array({"Dark", "dark"})})},
+                           {"unreadable", false}, {"keys", {{"Two", 2}}}, {"free", {1, 3, 4, 5, 6, 7, 8, 9}},
+                           {"claimedTwice", json::array()}};
     EXPECT_EQ(clashing, send(http::verb::get, "/api/presets", api()).body());
     const Answer neither = post("/api/presets/delete", {{"name", "DARK"}});
     EXPECT_EQ("bad-input", neither.body()["outcome"]) << neither.response.body();
@@ -703,6 +707,53 @@ TEST_F(PageServerTest, ADeletedPresetIsGoneAndNothingElseIs) {
     EXPECT_EQ((json{"Dark", "Two"}), exact.body()["presets"]);
     EXPECT_EQ(json::array(), exact.body()["clashes"]);
 #endif
+    EXPECT_EQ(original, ReadFile(settings));
+    EXPECT_EQ(0u, writtenLines()) << checker->output();
+}
+
+// Each preset's key number is listed with the free ones; one is set or cleared in the
+// preset's header alone, and a number that another preset carries is refused.
+TEST_F(PageServerTest, APresetsKeyNumberIsSetAndClearedAndATakenOneIsRefused) {
+    for (const char* name : {"Night", "Day"}) {
+        ASSERT_EQ("written", post("/api/presets/save", {{"name", name}}).body()["outcome"]) << name;
+    }
+    const std::string day = ReadFile(presets() / "Day.ini");
+    const json listed = send(http::verb::get, "/api/presets", api()).body();
+    EXPECT_EQ((json{{"Day", 2}, {"Night", 1}}), listed["keys"]);
+    EXPECT_EQ((json{3, 4, 5, 6, 7, 8, 9}), listed["free"]);
+    struct Case {
+        const char* what;
+        json body;
+        int status;
+        std::string outcome;  // for 200
+        json keys;            // the list's afterwards
+    };
+    const json moved = {{"Day", 2}, {"Night", 5}};
+    const Case cases[] = {
+        {"a free number", {{"name", "night"}, {"key", 5}}, 200, "written", moved},
+        {"another's number", {{"name", "Day"}, {"key", 5}}, 200, "taken", moved},
+        {"a number out of range", {{"name", "Day"}, {"key", 10}}, 200, "bad-input", moved},
+        {"no such preset", {{"name", "Evening"}, {"key", 3}}, 200, "not-found", moved},
+        {"a number as a text", {{"name", "Day"}, {"key", "3"}}, 400, "", moved},
+        {"no number", {{"name", "Day"}}, 400, "", moved},
+        {"none", {{"name", "Night"}, {"key", nullptr}}, 200, "written", {{"Day", 2}}},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = post("/api/presets/key", c.body);
+        EXPECT_EQ(c.status, answer.status) << c.what << ": " << answer.response.body();
+        if (c.status == 200) {
+            EXPECT_EQ(c.outcome, answer.body()["outcome"]) << c.what;
+            EXPECT_EQ(c.keys, answer.body()["keys"]) << c.what;
+            EXPECT_EQ(c.outcome == "written", answer.body()["problems"].empty()) << c.what << ": " << answer.response.body();
+        }
+        EXPECT_EQ(c.keys, send(http::verb::get, "/api/presets", api()).body()["keys"]) << c.what;
+    }
+    EXPECT_EQ(std::string::npos, ReadFile(presets() / "Night.ini").find("key number")) << ReadFile(presets() / "Night.ini");
+    EXPECT_EQ(day, ReadFile(presets() / "Day.ini"));
+
+    // A number that two presets carry (one edited by hand) is listed with both.
+    game.write("Glimmerward-presets/Dusk.ini", "# Glimmerward preset: Dusk\n# key number: 2\nPickupSize = 2\n");
+    EXPECT_EQ((json{{{"key", 2}, {"presets", {"Day", "Dusk"}}}}), send(http::verb::get, "/api/presets", api()).body()["claimedTwice"]);
     EXPECT_EQ(original, ReadFile(settings));
     EXPECT_EQ(0u, writtenLines()) << checker->output();
 }
@@ -888,6 +939,10 @@ TEST_F(PageServerTest, RefusesEveryRequestThatBreaksTheRulesAndChangesNothing) {
          with(change(), "Origin", "http://evil.example"), json{{"name", "Mine"}, {"expect", SettingsVersion(original)}}.dump(), 403},
         {"a preset deleted from a foreign origin", http::verb::post, "/api/presets/delete",
          with(change(), "Origin", "http://evil.example"), R"({"name": "Mine"})", 403},
+        {"a key number set from a foreign origin", http::verb::post, "/api/presets/key",
+         with(change(), "Origin", "http://evil.example"), R"({"name": "Mine", "key": 1})", 403},
+        {"a key number set without the page's key", http::verb::post, "/api/presets/key",
+         without(change(), "X-Glimmerward-Key"), R"({"name": "Mine", "key": 1})", 403},
         {"a share text with a wrong key", http::verb::get, "/api/share", {{"X-Glimmerward-Key", wrongKey}}, "", 403},
         {"a shared text applied from a foreign origin", http::verb::post, "/api/share/apply",
          with(change(), "Origin", "http://evil.example"),

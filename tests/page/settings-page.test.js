@@ -521,6 +521,19 @@ test('Delete asks first', async () => {
   assert.ok(fs.existsSync(presetFile(game, 'Calm evening')));
 });
 
+test('a preset\'s key number is shown, changed to a free one and cleared, in its file\'s header', async () => {
+  const select = page.getByRole('combobox', {name: 'Key number of the preset Calm evening', exact: true});
+  assert.equal(await select.inputValue(), '1');
+  await select.selectOption('3');
+  await page.waitForFunction(() => /“Calm evening” has key 3 now/.test(document.getElementById('status').textContent));
+  assert.match(fs.readFileSync(presetFile(game, 'Calm evening'), 'latin1'), /^# Glimmerward preset: Calm evening\n# key number: 3\n/);
+  await select.selectOption({label: 'no key'});
+  await page.waitForFunction(() => /“Calm evening” has no key number now/.test(document.getElementById('status').textContent));
+  assert.doesNotMatch(fs.readFileSync(presetFile(game, 'Calm evening'), 'latin1'), /key number/);
+  await select.selectOption('1');
+  await page.waitForFunction(() => /“Calm evening” has key 1 now/.test(document.getElementById('status').textContent));
+});
+
 test('the share text goes through the real clipboard into a second game folder\'s page', async () => {
   const second = secondGame;
   fs.mkdirSync(second);

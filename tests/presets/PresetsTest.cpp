@@ -9,7 +9,6 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -24,12 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReleaseFile() { return Bytes(GLIMMERWARD_RELEASE_INI); }
+std::string ReleaseFile() { return FileBytes(GLIMMERWARD_RELEASE_INI); }
 
 // Each setting whose value differs between `a` and `b`, bit for bit, with both values' texts.
 std::vector<std::string> Differences(const PickupValues& a, const PickupValues& b) {
@@ -89,17 +83,18 @@ TEST(Presets, SavedThenAppliedEverySettingReadsBackBitForBitThroughThePluginsRea
     const PresetOutcome outcome = SavePreset(source.string(), "Everything (1)", false);
     ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front();
     const fs::path preset = mine.path() / "Glimmerward-presets" / "Everything (1).ini";
-    EXPECT_TRUE(Bytes(preset).starts_with("# Glimmerward preset: Everything (1)\n# made by glimmerward-check ")) << Bytes(preset);
+    EXPECT_TRUE(FileBytes(preset).starts_with("# Glimmerward preset: Everything (1)\n# key number: 1\n# made by glimmerward-check "))
+        << FileBytes(preset);
     EXPECT_EQ(std::vector<std::string>{"Everything (1)"}, ListPresets((mine.path() / "Glimmerward-presets").string()));
 
     // The preset goes to the friend's folder as a file, and is applied there.
     fs::create_directory(friends.path() / "Glimmerward-presets");
     fs::copy_file(preset, friends.path() / "Glimmerward-presets" / "Everything (1).ini");
-    const std::string before = Bytes(target);
+    const std::string before = FileBytes(target);
     const WriteOutcome applied = Apply(target, "everything (1)");
     ASSERT_EQ(WriteStatus::Written, applied.status) << applied.problems.front().detail;
     EXPECT_EQ(std::vector<std::string>{}, Differences(saved, Read(target)));
-    EXPECT_EQ(before, Bytes(target.string() + ".bak"));  // one version before, kept as always
+    EXPECT_EQ(before, FileBytes(target.string() + ".bak"));  // one version before, kept as always
 
     // A preset that names one setting puts every other back to its default.
     mine.write("Glimmerward-presets/Size only.ini", "# Glimmerward preset: Size only\nPickupSize = 2.5\n");
@@ -140,7 +135,7 @@ TEST(Presets, ApplyingChangesOnlyTheWinningValueTextsOfAFileFullOfCommentsAndDup
               "Volume = 7\r\n"
               "; the end\r\n"
               "EffectStrength = 4\r\n",
-              Bytes(settings));
+              FileBytes(settings));
 }
 
 TEST(PresetNames, AreRefusedWithWordsBeforeAnythingIsWritten) {
@@ -198,12 +193,12 @@ TEST(PresetNames, AreRefusedWithWordsBeforeAnythingIsWritten) {
     ASSERT_FALSE(over.problems.empty());
     EXPECT_EQ("there is a preset \"Night\" already", over.problems.front());
     const fs::path night = game.path() / "Glimmerward-presets" / "Night.ini";
-    EXPECT_NE(std::string::npos, Bytes(night).find("PickupSize = 2\n"));
+    EXPECT_NE(std::string::npos, FileBytes(night).find("PickupSize = 2\n"));
 #ifndef _WIN32
     fs::permissions(night, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
     ASSERT_EQ(WriteStatus::Written, SavePreset(settings.string(), "NIGHT", true).status);
-    EXPECT_NE(std::string::npos, Bytes(night).find("PickupSize = 3\n"));
+    EXPECT_NE(std::string::npos, FileBytes(night).find("PickupSize = 3\n"));
     EXPECT_EQ(std::vector<std::string>{"Night"}, ListPresets((game.path() / "Glimmerward-presets").string()));
 #ifndef _WIN32
     EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, fs::status(night).permissions());
@@ -381,7 +376,7 @@ TEST(Presets, ALinkUnderAPresetsNameIsNotDeletedNorIsWhatItLeadsTo) {
     EXPECT_EQ(WriteStatus::BadInput, refused.status);
     EXPECT_TRUE(refused.missing);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ("PickupSize = 3\n", Bytes(target));
+    EXPECT_EQ("PickupSize = 3\n", FileBytes(target));
 }
 #endif
 

@@ -171,9 +171,22 @@ TEST(PresetProgram, ALookSavedChangedAndAppliedComesBackAndIsSavedOverOnlyWithRe
     EXPECT_NE(std::string::npos, over.output.find("give --replace to save over it")) << over.output;
     EXPECT_EQ(kept, ReadFile(preset));
 
+    // Each preset with its key number, which the share text does not carry. The console's line
+    // ends are Windows' there.
+    const auto lines = [](std::string output) {
+        std::erase(output, '\r');
+        return output;
+    };
+    const CheckerRun dawn = RunChecker({"--save-preset", "Dawn", game.path()});
+    ASSERT_EQ(0, dawn.status) << dawn.output;
+    EXPECT_NE(std::string::npos, lines(dawn.output).find("its key number is 2\n")) << dawn.output;
     const CheckerRun listed = RunChecker({"--presets", game.path()});
     EXPECT_EQ(0, listed.status);
-    EXPECT_NE(std::string::npos, listed.output.find("My look")) << listed.output;
+    EXPECT_NE(std::string::npos, lines(listed.output).find("Dawn     key 2\nMy look  key 1\n")) << listed.output;
+    const CheckerRun exported = RunChecker({"--export", "My look", game.path()});
+    EXPECT_EQ(0, exported.status);
+    EXPECT_NE(std::string::npos, kept.find("\n# key number: 1\n")) << kept;
+    EXPECT_EQ(std::string::npos, exported.output.find("key number")) << exported.output;
 
     const CheckerRun applied = RunChecker({"--apply-preset", "my look", game.path()});
     EXPECT_EQ(1, applied.status) << applied.output;
@@ -311,6 +324,11 @@ TEST(PresetProgram, AnswersWhatStandsInThePresetsWayWithItsStatusAndWords) {
         game.folder.write("Glimmerward-presets/dark.ini", "# Glimmerward preset: dark\nPickupSize = 3\n");
     };
     const auto kept = [](const GameFolder& game) { game.folder.write("Glimmerward-presets/Kept.ini", "PickupSize = 2\n"); };
+    const auto keyTwice = [](const GameFolder& game) {
+        game.folder.write("Glimmerward-presets/Dusk.ini", "# Glimmerward preset: Dusk\n# key number: 4\nPickupSize = 2\n");
+        game.folder.write("Glimmerward-presets/Dark.ini", "# Glimmerward preset: Dark\n# key number: 4\nPickupSize = 3\n");
+        game.folder.write("Glimmerward-presets/Noon.ini", "# Glimmerward preset: Noon\nPickupSize = 4\n");
+    };
     const auto noPresets = [](const GameFolder& game) { EXPECT_FALSE(fs::exists(game.folder.path() / "Glimmerward-presets")); };
     const std::string unreadableFolder = "the presets folder";
     const Fault faults[] = {
@@ -329,6 +347,10 @@ TEST(PresetProgram, AnswersWhatStandsInThePresetsWayWithItsStatusAndWords) {
          }},
         {"presets that differ only in case, listed", darkTwice, {}, Who::Player, {"--presets"}, 1,
          {"Dark\ndark\n", "the presets \"Dark\" and \"dark\" differ only in case"}, {}},
+        {"two presets that carry one key number, listed", keyTwice, {}, Who::Player, {"--presets"}, 1,
+         {"the presets \"Dark\" and \"Dusk\" both carry key 4, so that key applies neither: give one of them another number",
+          "Dark  key 4\nDusk  key 4\nNoon\n"},
+         {}},
         {"a run as root, then the player's own", {}, {}, Who::Player, {"--save-preset", "By root", "--replace"}, 0,
          {"replaced preset \"By root\""}, {"another user"},
          [](const GameFolder& game) {

@@ -21,3 +21,6 @@ public:
 private:
     std::filesystem::path root;
 };
+
+// The bytes of the file at `path`, as they are; empty when it cannot be read.
+std::string FileBytes(const std::filesystem::path& path);
