@@ -132,6 +132,7 @@ PressOutcome PressKey(const fs::path& settingsPath, const fs::path& defaults, co
         write.restore = back;
         outcome.wentBack = true;
         outcome.preset.clear();
+        write.origin.preset.clear();  // back to a version, not to the preset
     } else {
         outcome.result = PressResult::LookOnAlready;
         return outcome;

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 
+#include "basis/ValueText.h"
 #include "edit/FileReplace.h"
 #include "edit/SettingsHistory.h"
 #include "presets/Presets.h"
