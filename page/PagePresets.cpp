@@ -118,7 +118,7 @@ json PagePresetList(const PageFile& file) {
     }
     json claimedTwice = json::array();
     for (const int number : KeyNumbersClaimedTwice(keys)) {
-        claimedTwice.push_back({{"key", number}, {"presets", keys.carriers[static_cast<std::size_t>(number - FirstKeyNumber)]}});
+        claimedTwice.push_back({{"key", number}, {"presets", keys.carrying(number)}});
     }
     return {{"presets", listing.names},
             {"clashes", std::move(clashes)},

@@ -698,7 +698,8 @@
       alike.has(name) && el('span', {class: 'problem', text: 'differs only in case from ' +
         alike.get(name).map((other) => '“' + other + '”').join(', ') + ', which Windows does not tell apart'}),
       sharedKey.has(name) && el('span', {class: 'problem', text: 'key ' + state.presetKeys[name] + ' is also carried by ' +
-        sharedKey.get(name).map((other) => '“' + other + '”').join(', ') + ', so that key applies none of them'}),
+        sharedKey.get(name).map((other) => '“' + other + '”').join(', ') + ', so that key applies ' +
+        (sharedKey.get(name).length === 1 ? 'neither' : 'none of them')}),
       keySelect(name),
       button('Apply', 'Apply the preset ' + name, () => applyPreset(name)),
       button('Copy', 'Copy the preset ' + name + ' to share', () => copyToShare(name)),

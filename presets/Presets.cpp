@@ -267,7 +267,7 @@ PresetKeys ListPresetKeys(const fs::path& folder) { return KeysOf(folder, ListPr
 std::vector<int> FreeKeyNumbers(const PresetKeys& keys) {
     std::vector<int> free;
     for (int number = FirstKeyNumber; number <= LastKeyNumber; ++number) {
-        if (keys.carriers[static_cast<std::size_t>(number - FirstKeyNumber)].empty()) free.push_back(number);
+        if (keys.carrying(number).empty()) free.push_back(number);
     }
     return free;
 }
@@ -275,7 +275,7 @@ std::vector<int> FreeKeyNumbers(const PresetKeys& keys) {
 std::vector<int> KeyNumbersClaimedTwice(const PresetKeys& keys) {
     std::vector<int> claimed;
     for (int number = FirstKeyNumber; number <= LastKeyNumber; ++number) {
-        if (keys.carriers[static_cast<std::size_t>(number - FirstKeyNumber)].size() > 1) claimed.push_back(number);
+        if (keys.carrying(number).size() > 1) claimed.push_back(number);
     }
     return claimed;
 }
@@ -452,7 +452,7 @@ PresetOutcome SetPresetKeyNumber(const fs::path& settingsPath, std::string_view 
     const std::string& filed = held.found.file;
     if (filed.empty()) return missing();
     if (number) {
-        std::vector<std::string> holders = KeysOf(folder, held.listing).carriers[static_cast<std::size_t>(*number - FirstKeyNumber)];
+        std::vector<std::string> holders = KeysOf(folder, held.listing).carrying(*number);
         std::erase(holders, filed);
         if (!holders.empty()) return KeyRefused(KeyNumberRefusal::Taken, std::move(holders));
     }

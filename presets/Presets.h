@@ -70,6 +70,11 @@ struct PresetKeys {
     // [N - 1]: the presets that carry number N, in the listing's order. Two or more for one
     // number (files edited by hand): a key press of it applies none of them.
     std::array<std::vector<std::string>, LastKeyNumber> carriers;
+
+    // carriers[number - 1]
+    const std::vector<std::string>& carrying(int number) const {
+        return carriers[static_cast<std::size_t>(number - FirstKeyNumber)];
+    }
 };
 
 PresetKeys ListPresetKeys(const std::filesystem::path& folder);

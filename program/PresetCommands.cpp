@@ -89,7 +89,7 @@ ExitStatus ListPresetNames(const std::filesystem::path& folder) {
     }
     const std::vector<int> claimedTwice = KeyNumbersClaimedTwice(keys);
     for (const int number : claimedTwice) {
-        const std::vector<std::string>& carriers = keys.carriers[static_cast<std::size_t>(number - FirstKeyNumber)];
+        const std::vector<std::string>& carriers = keys.carrying(number);
         const bool two = carriers.size() == 2;
         WriteText(stderr, "glimmerward-check: the presets " + QuotedList(carriers) + (two ? " both" : " all") + " carry key " +
                               std::to_string(number) + ", so that key applies " + (two ? "neither" : "none of them") +

@@ -210,8 +210,8 @@ TEST(PresetKeyNumbers, TwoPresetsClaimingOneNumberAreListedAsSuch) {
     game.write("Glimmerward-presets/Dusk.ini", "# Glimmerward preset: Dusk\n# key number: 1\nPickupSize = 3\n");
     game.write("Glimmerward-presets/Dawn.ini", "# Glimmerward preset: Dawn\n# key number: 3\nPickupSize = 4\n");
     const PresetKeys keys = ListPresetKeys(game.path() / "Glimmerward-presets");
-    EXPECT_EQ((std::vector<std::string>{"Dark", "Dusk"}), keys.carriers[0]);
-    EXPECT_EQ(std::vector<std::string>{"Dawn"}, keys.carriers[2]);
+    EXPECT_EQ((std::vector<std::string>{"Dark", "Dusk"}), keys.carrying(1));
+    EXPECT_EQ(std::vector<std::string>{"Dawn"}, keys.carrying(3));
     EXPECT_EQ(std::vector<int>{1}, KeyNumbersClaimedTwice(keys));
     EXPECT_EQ((std::vector<int>{2, 4, 5, 6, 7, 8, 9}), FreeKeyNumbers(keys));
     // A save takes a free number; neither of the two is changed.
