@@ -48,7 +48,7 @@ struct Look {
 
 Look PresetLook(const fs::path& settingsPath, const PresetKeys& keys, int number) {
     Look look;
-    const std::vector<std::string>& carriers = keys.carriers[static_cast<std::size_t>(number - 1)];
+    const std::vector<std::string>& carriers = keys.carrying(number);
     if (carriers.empty()) return look;
     if (carriers.size() > 1) {
         look.refusal = PressResult::NumberTwice;
@@ -73,7 +73,7 @@ Look PresetLook(const fs::path& settingsPath, const PresetKeys& keys, int number
 int NextNumber(const fs::path& settingsPath, const PresetKeys& keys, const PickupValues& now) {
     std::vector<int> numbers;
     for (int number = 1; number <= LastKeyNumber; ++number) {
-        if (!keys.carriers[static_cast<std::size_t>(number - 1)].empty()) numbers.push_back(number);
+        if (!keys.carrying(number).empty()) numbers.push_back(number);
     }
     if (numbers.empty()) return 0;
     int on = 0;

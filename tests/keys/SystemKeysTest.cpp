@@ -13,6 +13,7 @@
 #include "keys/KeySounds.h"
 #include "keys/SystemKeys.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/KeyInput.h"
 
 namespace {
 
@@ -52,40 +53,12 @@ KeyModifiers Modifiers(const char* text) {
     return read.modifiers;
 }
 
-// Sends the keyboard's input for F<functionKey> with the modifiers `held`: modifiers and key
-// down, the key `downs` times (more than once: held until the keyboard repeats it); or key and
-// modifiers up.
 void SendKey(const char* held, int functionKey, bool up, int downs = 1) {
-    const KeyModifiers modifiers = Modifiers(held);
-    std::vector<WORD> heldKeys;
-    if (modifiers.ctrl) heldKeys.push_back(VK_CONTROL);
-    if (modifiers.alt) heldKeys.push_back(VK_MENU);
-    if (modifiers.shift) heldKeys.push_back(VK_SHIFT);
-    if (modifiers.win) heldKeys.push_back(VK_LWIN);
-    const WORD key = WORD(VK_F1 + functionKey - 1);
-    std::vector<INPUT> inputs;
-    const auto add = [&inputs, up](WORD code) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = code;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    if (up) {
-        add(key);
-        for (auto modifier = heldKeys.rbegin(); modifier != heldKeys.rend(); ++modifier) add(*modifier);
-    } else {
-        for (const WORD modifier : heldKeys) add(modifier);
-        for (int i = 0; i < downs; ++i) add(key);
-    }
-    ASSERT_EQ(inputs.size(), SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)));
+    ASSERT_TRUE(SendKeyInput(Modifiers(held), functionKey, up, downs));
 }
 
 // A press as a player makes it: down, then up.
-void Press(const char* held, int functionKey) {
-    SendKey(held, functionKey, false);
-    SendKey(held, functionKey, true);
-}
+void Press(const char* held, int functionKey) { ASSERT_TRUE(TypeKey(Modifiers(held), functionKey)); }
 
 // Whether `text` holds `line` as a line of its own (Windows ends them in CR LF).
 bool HasLine(const std::string& text, const std::string& line) {
