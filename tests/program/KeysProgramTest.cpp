@@ -95,7 +95,9 @@ TEST(KeysProgram, EachPressChangesTheSettingsFileOnceAndLeavesItsLine) {
         } else {
             EXPECT_EQ(before, ReadFile(game.settings));
         }
-        if (press.line == presses[1].line) EXPECT_EQ(game.start, ReadFile(game.settings));  // back, byte for byte
+        if (press.line == presses[1].line) {
+            EXPECT_EQ(game.start, ReadFile(game.settings));  // back, byte for byte
+        }
     }
     checker.kill();
 
