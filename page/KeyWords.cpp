@@ -1,19 +1,11 @@
 #include "page/KeyWords.h"
 
+#include "basis/Text.h"
 #include "page/ChangeWords.h"
 
 namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-std::string Joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += Quoted(names[i]);
-    }
-    return text;
-}
 
 std::string SettingsChanged(const PressOutcome& outcome) {
     const std::size_t count = outcome.write.changes.size();
@@ -71,7 +63,7 @@ std::string PressLine(const PressOutcome& outcome, KeyModifiers modifiers) {
             if (outcome.key.action == KeyAction::NextPreset) return key + "that look is on already: nothing changed";
             return key + "that look is on already, and this key has changed nothing yet to go back to: nothing changed";
         case PressResult::NumberTwice:
-            return key + "the presets " + Joined(outcome.claimants) + " all have the number " + number +
+            return key + "the presets " + QuotedList(outcome.claimants) + " all have the number " + number +
                    ", so none was applied: give all but one of them another number on the settings page";
         case PressResult::PresetRefused: {
             std::string line = key + "preset " + Quoted(outcome.preset) + " was not applied, as the plug-in would misread it";
@@ -97,7 +89,7 @@ KeySound PressSound(const PressOutcome& outcome) {
     }
 }
 
-std::vector<std::string> KeyListLines(const SystemKeysStarted& started, KeyModifiers modifiers) {
+std::vector<std::string> KeyListLines(const SystemKeysStarted& started, KeyModifiers modifiers, const PresetKeys& presets) {
     std::vector<std::string> lines;
     for (const KeyRegistration& key : started.keys) {
         if (key.state == KeyState::Taken) {
@@ -110,7 +102,15 @@ std::vector<std::string> KeyListLines(const SystemKeysStarted& started, KeyModif
         }
     }
     for (const KeyRegistration& key : started.keys) {
-        if (key.state == KeyState::On) lines.push_back("  " + KeyName(key.key, modifiers) + "  " + KeyMeaning(key.key));
+        if (key.state != KeyState::On) continue;
+        std::string line = "  " + KeyName(key.key, modifiers) + "  " + KeyMeaning(key.key);
+        if (key.key.action == KeyAction::Preset) {
+            const std::vector<std::string>& carriers = presets.carrying(key.key.preset);
+            line += carriers.empty()      ? ": no preset has this number yet"
+                    : carriers.size() > 1 ? ": " + QuotedList(carriers) + " all have it, so it applies none"
+                                          : ": " + Quoted(carriers.front());
+        }
+        lines.push_back(std::move(line));
     }
     return lines;
 }

@@ -9,6 +9,7 @@
 #include "keys/KeyPress.h"
 #include "keys/KeySounds.h"
 #include "keys/SystemKeys.h"
+#include "presets/Presets.h"
 
 // "Ctrl+Shift+F2".
 std::string KeyName(const SystemKey& key, KeyModifiers modifiers);
@@ -27,5 +28,5 @@ std::string PressLine(const PressOutcome& outcome, KeyModifiers modifiers);
 KeySound PressSound(const PressOutcome& outcome);
 
 // The keys as they start: the problems first (keys another program holds, keys refused), then
-// each key that works and what it does.
-std::vector<std::string> KeyListLines(const SystemKeysStarted& started, KeyModifiers modifiers);
+// each key that works and what it does, with the presets that carry each number now.
+std::vector<std::string> KeyListLines(const SystemKeysStarted& started, KeyModifiers modifiers, const PresetKeys& presets);

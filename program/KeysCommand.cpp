@@ -10,6 +10,7 @@
 #include "keys/KeyPress.h"
 #include "keys/SystemKeys.h"
 #include "page/KeyWords.h"
+#include "presets/Presets.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ KeysForSettings::KeysForSettings(std::filesystem::path settings, std::filesystem
         case SystemKeysStart::Listening: break;
     }
     Say("\nKeys, while the game has the focus (each press changes the settings file once):\n");
-    for (const std::string& line : KeyListLines(started, modifiers)) Say(line + "\n");
+    const PresetKeys presets = ListPresetKeys(PresetFolder(listening_->settings));
+    for (const std::string& line : KeyListLines(started, modifiers, presets)) Say(line + "\n");
 }
 
 KeysForSettings::~KeysForSettings() = default;
