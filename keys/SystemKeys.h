@@ -66,6 +66,9 @@ struct SystemKeysStarted {
     std::vector<KeyRegistration> keys;      // one per key of the table when Listening, else none
 };
 
+// Whether this system has system-wide keys at all (Windows).
+bool SystemWideKeysExist();
+
 // Listens for the system-wide keys from construction to stop() or destruction. Each key is
 // registered with the chosen modifiers and without repeat: a held key counts once.
 class SystemKeys {

@@ -9,6 +9,8 @@ SystemKeys::SystemKeys(KeyModifiers, Press) : started_{SystemKeysStart::NoSystem
 
 SystemKeys::~SystemKeys() = default;
 
+bool SystemWideKeysExist() { return false; }
+
 void SystemKeys::stop() {}
 
 void SystemKeys::untilConsoleCloses() {}

@@ -173,6 +173,8 @@ SystemKeys::SystemKeys(KeyModifiers modifiers, Press press)
     started_ = listener.started;
 }
 
+bool SystemWideKeysExist() { return true; }
+
 SystemKeys::~SystemKeys() { stop(); }
 
 void SystemKeys::stop() {

@@ -89,28 +89,53 @@ KeySound PressSound(const PressOutcome& outcome) {
     }
 }
 
+std::string KeyDoes(const SystemKey& key, const PresetKeys& presets) {
+    std::string does = KeyMeaning(key);
+    if (key.action != KeyAction::Preset) return does;
+    const std::vector<std::string>& carriers = presets.carrying(key.preset);
+    if (carriers.empty()) return does + ": no preset has this number yet";
+    if (carriers.size() > 1) return does + ": " + QuotedList(carriers) + " all have it, so it applies none";
+    return does + ": " + Quoted(carriers.front());
+}
+
+std::string KeyProblem(const KeyRegistration& key, KeyModifiers modifiers) {
+    switch (key.state) {
+        case KeyState::On: return {};
+        case KeyState::Taken:
+            return KeyName(key.key, modifiers) + " is held by another program, which keeps it: close that program and start "
+                                                 "the keys again, or choose other modifiers with --key-modifiers";
+        case KeyState::Failed:
+            return KeyName(key.key, modifiers) + " could not be taken (Windows error " + std::to_string(key.error) + ")";
+    }
+    return {};
+}
+
+std::string NoKeysText(const SystemKeysStarted& started) {
+    switch (started.kind) {
+        case SystemKeysStart::Listening: return {};
+        case SystemKeysStart::NoSystemKeys:
+            return "There are no system-wide keys here: only the Windows checker, glimmerward-check.exe, has them. For a "
+                   "game run with Wine, start that checker with Wine in the game's own Wine prefix (the same WINEPREFIX), "
+                   "with --keys.";
+        case SystemKeysStart::Failed: return "The keys could not be started (Windows error " + std::to_string(started.error) + ").";
+    }
+    return {};
+}
+
 std::vector<std::string> KeyListLines(const SystemKeysStarted& started, KeyModifiers modifiers, const PresetKeys& presets) {
     std::vector<std::string> lines;
     for (const KeyRegistration& key : started.keys) {
-        if (key.state == KeyState::Taken) {
-            lines.push_back(KeyName(key.key, modifiers) + " is held by another program, which keeps it: close that program "
-                                                           "and start the keys again, or choose other modifiers with "
-                                                           "--key-modifiers");
-        } else if (key.state == KeyState::Failed) {
-            lines.push_back(KeyName(key.key, modifiers) + " could not be taken (Windows error " + std::to_string(key.error) +
-                            ")");
-        }
+        if (const std::string problem = KeyProblem(key, modifiers); !problem.empty()) lines.push_back(problem);
     }
     for (const KeyRegistration& key : started.keys) {
-        if (key.state != KeyState::On) continue;
-        std::string line = "  " + KeyName(key.key, modifiers) + "  " + KeyMeaning(key.key);
-        if (key.key.action == KeyAction::Preset) {
-            const std::vector<std::string>& carriers = presets.carrying(key.key.preset);
-            line += carriers.empty()      ? ": no preset has this number yet"
-                    : carriers.size() > 1 ? ": " + QuotedList(carriers) + " all have it, so it applies none"
-                                          : ": " + Quoted(carriers.front());
-        }
-        lines.push_back(std::move(line));
+        if (key.state == KeyState::On) lines.push_back("  " + KeyName(key.key, modifiers) + "  " + KeyDoes(key.key, presets));
     }
+    return lines;
+}
+
+std::vector<std::string> KeysStartLines(const SystemKeysStarted& started, KeyModifiers modifiers, const PresetKeys& presets) {
+    if (started.kind != SystemKeysStart::Listening) return {NoKeysText(started)};
+    std::vector<std::string> lines{"Keys, while the game has the focus (each press changes the settings file once):"};
+    for (std::string& line : KeyListLines(started, modifiers, presets)) lines.push_back(std::move(line));
     return lines;
 }

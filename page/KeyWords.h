@@ -27,6 +27,18 @@ std::string PressLine(const PressOutcome& outcome, KeyModifiers modifiers);
 // The sound that answers a press.
 KeySound PressSound(const PressOutcome& outcome);
 
+// What a key does now: "preset 1: "Night"", "preset 3: no preset has this number yet".
+std::string KeyDoes(const SystemKey& key, const PresetKeys& presets);
+
+// What stands in a key's way, when anything does: held by another program, or refused.
+std::string KeyProblem(const KeyRegistration& key, KeyModifiers modifiers);
+
+// Why there are no keys, where there are none: "There are no system-wide keys here: ...".
+std::string NoKeysText(const SystemKeysStarted& started);
+
 // The keys as they start: the problems first (keys another program holds, keys refused), then
 // each key that works and what it does, with the presets that carry each number now.
 std::vector<std::string> KeyListLines(const SystemKeysStarted& started, KeyModifiers modifiers, const PresetKeys& presets);
+
+// The lines the checker shows when the keys start: why there are none, or the list.
+std::vector<std::string> KeysStartLines(const SystemKeysStarted& started, KeyModifiers modifiers, const PresetKeys& presets);

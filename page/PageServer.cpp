@@ -28,9 +28,11 @@
 #endif
 
 #include "page/EmbeddedFiles.h"
+#include "page/KeyWords.h"
 #include "page/PageChange.h"
 #include "page/PageHistory.h"
 #include "page/PageKey.h"
+#include "page/PageKeys.h"
 #include "page/PagePresets.h"
 #include "presets/Presets.h"
 
@@ -116,6 +118,8 @@ enum class Api {
     History,
     HistoryCompare,
     Restore,        // a kept version written back, on the writer's thread as a change is
+    Keys,           // the system-wide keys: whether they are on, and each key's state
+    KeysSwitch,     // turns them on or off, on the loop
 };
 
 using PresetJob = ChangeAnswer (*)(const PageFile&, const PresetRequest&);
@@ -143,6 +147,8 @@ constexpr ApiRoute ApiRoutes[] = {
     {"/api/history", http::verb::get, Api::History, {}, nullptr},
     {"/api/history/compare", http::verb::get, Api::HistoryCompare, {}, nullptr},
     {"/api/history/restore", http::verb::post, Api::Restore, {}, nullptr},
+    {"/api/keys", http::verb::get, Api::Keys, {}, nullptr},
+    {"/api/keys/switch", http::verb::post, Api::KeysSwitch, {}, nullptr},
 };
 
 const ApiRoute* FindApiRoute(std::string_view path) {
@@ -249,6 +255,12 @@ public:
     // Writes the changes, one at a time, so that waiting for the writer's turn never holds up the
     // loop. After `io`: it is joined, and the jobs it never began are dropped, while `io` stands.
     asio::thread_pool writer{1};
+    // The system-wide keys while they are on, on the loop alone. After `io`: their presses'
+    // lines go to the loop, and they stop (a press under way finished) before it goes.
+    std::unique_ptr<KeysForSettings> keys;
+
+    // Turns the keys on or off; says so on the console.
+    void switchKeys(bool on);
 
 private:
     void accept();
@@ -394,6 +406,21 @@ PageSite::~PageSite() {
 #endif
 }
 
+void PageSite::switchKeys(bool on) {
+    if (!on) {
+        if (keys) say("The keys are off.");
+        keys.reset();
+        return;
+    }
+    if (keys && keys->started().kind == SystemKeysStart::Listening) return;
+    keys = std::make_unique<KeysForSettings>(file.path, file.defaults, file.keyModifiers, [this](const std::string& line) {
+        asio::post(io, [this, line] { say(line); });
+    });
+    for (const std::string& line : KeysStartLines(keys->started(), file.keyModifiers, ListPresetKeys(PresetFolder(file.path)))) {
+        say(line);
+    }
+}
+
 void PageSite::accept() {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted) return;
@@ -441,6 +468,7 @@ void PageSite::run() {
     });
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #endif
+    if (file.keysAtStart) switchKeys(true);
     accept();
     io.run();
     // A write begun is finished; those not begun are dropped.
@@ -498,6 +526,8 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
             if (!asked) return reply(Refusal(http::status::bad_request, version, "A comparison names the version to compare with."));
             return answerNow(PageCompare(file, *asked));
         }
+        case Api::Keys: return reply(JsonAnswer(http::status::ok, version, PageKeysState(keys.get(), file)));
+        case Api::KeysSwitch:
         case Api::Change:
         case Api::PresetReading:
         case Api::PresetWriting:
@@ -513,6 +543,12 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
         const ChangeRequest change = ParseChange(request.body());
         if (!change.problem.empty()) return reply(Refusal(http::status::bad_request, version, change.problem));
         return write([this, asked = change.write] { return MakeChange(file, asked); }, version, reply);
+    }
+    if (route.api == Api::KeysSwitch) {
+        const KeysSwitch asked = ParseKeysSwitch(request.body());
+        if (!asked.problem.empty()) return reply(Refusal(http::status::bad_request, version, asked.problem));
+        switchKeys(asked.on);
+        return reply(JsonAnswer(http::status::ok, version, PageKeysState(keys.get(), file)));
     }
     if (route.api == Api::Restore) {
         const ChangeRequest restore = ParseRestore(request.body());

@@ -9,12 +9,15 @@
 
 #include "checker/Report.h"
 #include "edit/SettingsWriter.h"
+#include "keys/KeyModifiers.h"
 
 // The file the page shows and changes, and what the checker found out before it read it.
 struct PageFile {
     std::filesystem::path path;
     std::filesystem::path defaults;  // the release's file that makes it when it is missing; empty for none
     Report folder;         // the subject and the remarks on the game folder and the file search
+    bool keysAtStart = false;                        // the system-wide keys are on from the start
+    KeyModifiers keyModifiers = DefaultKeyModifiers;  // held with them
 };
 
 // The file's version as it stands now; empty when it does not exist or cannot be read whole.

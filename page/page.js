@@ -1055,6 +1055,38 @@
     window.addEventListener('focus', listPresets);
   }
 
+  // ---- keys ----------------------------------------------------------------------------------
+
+  // The system-wide keys as the checker has them; `on`, when given, switches them first. Keys
+  // that another program holds come first.
+  async function showKeys(on) {
+    let answer;
+    try {
+      const got = on === undefined ? await api('/api/keys') : await api('/api/keys/switch', {on});
+      if (got.status !== 200) return;
+      answer = got.answer;
+    } catch (error) {
+      return;  // the poll says when the checker cannot be reached
+    }
+    $('keys-on').checked = answer.on;
+    $('keys-on').disabled = !answer.available;
+    $('keys-why').hidden = !answer.why;
+    $('keys-why').textContent = answer.why || '';
+    const rank = (key) => (key.problem ? 0 : 1);
+    const keys = [...answer.keys].sort((a, b) => rank(a) - rank(b));
+    $('keys-list').replaceChildren(...keys.map((key) => {
+      const item = document.createElement('li');
+      item.className = 'key-' + key.state;
+      item.textContent = key.problem ? key.problem : key.key + ': ' + key.does + (key.state === 'off' ? '' : ' (on)');
+      return item;
+    }));
+  }
+
+  function wireKeys() {
+    $('keys-on').addEventListener('change', (event) => showKeys(event.target.checked));
+    window.addEventListener('focus', () => showKeys());
+  }
+
   function wireHistory() {
     $('history-open').addEventListener('click', () => {
       const open = !state.history.open;
@@ -1071,6 +1103,7 @@
     $('problems').addEventListener('click', follow);
     wirePresets();
     wireHistory();
+    wireKeys();
     // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) as the buttons, except in a field being typed in,
     // where they keep undoing the typing.
     document.addEventListener('keydown', (event) => {
@@ -1093,6 +1126,7 @@
       notice('info', ['Each change you make here is written to the settings file at once, and the game picks it up while it runs.']);
       render(state);
       listPresets();
+      showKeys();
       if (location.hash) {
         const target = document.querySelector(location.hash.replace(/[^#\w-]/g, ''));
         if (target) target.scrollIntoView({block: 'center'});

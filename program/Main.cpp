@@ -57,7 +57,8 @@ constexpr std::string_view Usage =
     "                 at its default, F11 applies the next numbered preset; a number key pressed\n"
     "                 again while its look is on goes back to the look before it. Until this\n"
     "                 window closes or Ctrl+C\n"
-    "  --key-modifiers MODIFIERS  with --keys: hold these instead of Ctrl+Shift, such as ctrl+alt+shift\n"
+    "  --key-modifiers MODIFIERS  with --keys or --page: hold these instead of Ctrl+Shift, such as\n"
+    "                 ctrl+alt+shift\n"
     "  --version      show the checker's version\n"
     "changing the settings file the plug-in uses (all changes of one command make one new version):\n"
     "  --set KEY=VALUE   a float as a decimal number (PickupSize=1.5), a colour entry as its five\n"
@@ -278,7 +279,7 @@ std::optional<ExitStatus> RefuseCombination(const Options& options) {
     if (options.keys && (options.changing() || preset != PresetAction::None || options.history || !options.page.empty())) {
         return Refuse("--keys goes with no option but --page, --no-browser, --key-modifiers, --all and --no-wait");
     }
-    if (options.keyModifiers && !options.keys) return Refuse("--key-modifiers goes with --keys");
+    if (options.keyModifiers && !options.keys && !options.servePage) return Refuse("--key-modifiers goes with --keys or --page");
     return std::nullopt;
 }
 
@@ -454,13 +455,12 @@ int main(int argc, char** argv) {
                 "executable, with Glimmerward-defaults.ini from the release beside it.\n");
             return StatusCode(ExitStatus::NoSettingsFile);
         }
-        const KeyModifiers modifiers = options.keyModifiers.value_or(DefaultKeyModifiers);
-        if (!options.servePage) return StatusCode(ListenForKeys(page.path, page.defaults, modifiers));
-        // Beside the page, for as long as it is served.
-        const KeysForSettings keys(page.path, page.defaults, modifiers);
-        ShowPage(std::move(page), options, doubleClicked);
-        return StatusCode(status);
+        if (!options.servePage) {
+            return StatusCode(ListenForKeys(page.path, page.defaults, options.keyModifiers.value_or(DefaultKeyModifiers)));
+        }
+        page.keysAtStart = true;  // beside the page, which can turn them off
     }
+    page.keyModifiers = options.keyModifiers.value_or(DefaultKeyModifiers);
     if (ShowPage(std::move(page), options, doubleClicked)) return StatusCode(status);
     if (doubleClicked) WaitForEnter();
     return StatusCode(status);

@@ -46,6 +46,9 @@
 #include "tests/support/CheckerProgram.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeExecutable.h"
+#ifdef _WIN32
+#include "tests/support/KeyInput.h"
+#endif
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -756,6 +759,43 @@ TEST_F(PageServerTest, APresetsKeyNumberIsSetAndClearedAndATakenOneIsRefused) {
     EXPECT_EQ((json{{{"key", 2}, {"presets", {"Day", "Dusk"}}}}), send(http::verb::get, "/api/presets", api()).body()["claimedTwice"]);
     EXPECT_EQ(original, ReadFile(settings));
     EXPECT_EQ(0u, writtenLines()) << checker->output();
+}
+
+// The page's switch for the system-wide keys: on Windows they come on, take a press through the
+// system's input, and go off again; natively the page says where they are instead.
+TEST_F(PageServerTest, TheKeysAreSwitchedOnAndOffWhereTheSystemHasThem) {
+    ASSERT_EQ("written", post("/api/presets/save", {{"name", "Night"}}).body()["outcome"]);
+    const json off = send(http::verb::get, "/api/keys", api()).body();
+    EXPECT_FALSE(off["on"]);
+    EXPECT_EQ(400, post("/api/keys/switch", {{"on", "yes"}}).status);
+    EXPECT_EQ(403, send(http::verb::post, "/api/keys/switch", api(), R"({"on": true})").status);  // not from the page
+#ifdef _WIN32
+    EXPECT_TRUE(off["available"]);
+    ASSERT_EQ(11u, off["keys"].size()) << off;
+    EXPECT_EQ((json{{"key", "Ctrl+Shift+F1"}, {"does", "preset 1: \"Night\""}, {"state", "off"}}), off["keys"][0]);
+
+    const auto pickupSize = [this] {
+        return SettingValueText(*FindPickupSetting("PickupSize"), ReadPickupSettingsFile(settings.string().c_str()).values);
+    };
+    const std::string night = pickupSize();
+    const json on = post("/api/keys/switch", {{"on", true}}).body();
+    EXPECT_TRUE(on["on"]);
+    for (const json& listed : on["keys"]) EXPECT_EQ("on", listed["state"]) << listed;
+    set("PickupSize", "3");
+    ASSERT_TRUE(TypeKey(DefaultKeyModifiers, 1));
+    EXPECT_TRUE(checker->waitForOutput([](const std::string& out) { return out.find("Ctrl+Shift+F1  preset \"Night\"") != std::string::npos; }, 20))
+        << checker->output();
+    EXPECT_EQ(night, pickupSize());
+    EXPECT_EQ(fileVersion(), state()["version"]);
+
+    EXPECT_FALSE(post("/api/keys/switch", {{"on", false}}).body()["on"]);
+    EXPECT_TRUE(checker->waitForOutput([](const std::string& out) { return out.find("The keys are off.") != std::string::npos; }, 20));
+#else
+    EXPECT_FALSE(off["available"]);
+    EXPECT_NE(std::string::npos, off["why"].get<std::string>().find("There are no system-wide keys here")) << off;
+    EXPECT_FALSE(post("/api/keys/switch", {{"on", true}}).body()["on"]);
+    EXPECT_EQ(original, ReadFile(settings));
+#endif
 }
 
 TEST_F(PageServerTest, SharesTheTextOfTheCurrentSettingsAndOfAPresetAsTheCommandLineExportsThem) {

@@ -324,12 +324,14 @@ test('every control has an accessible name in chromium\'s accessibility tree', a
   }
   const names = backendIds.map((id) => byBackend.get(id)).map((node) => node && !node.ignored ? (node.name && node.name.value) || '' : null);
   // 15 floats, 44 colour entries of three controls each, a button per setting, search, undo,
-  // redo, the presets' name, save, copy and paste buttons, and the one that shows the history.
-  assert.equal(names.length, 15 + 44 * 3 + 59 + 3 + 4 + 1);
+  // redo, the presets' name, save, copy and paste buttons, the one that shows the history, and
+  // the keys' switch.
+  assert.equal(names.length, 15 + 44 * 3 + 59 + 3 + 4 + 1 + 1);
   assert.deepEqual(names.filter((name) => !name), [], 'controls without an accessible name');
   for (const name of ['PickupSize', 'PickupColor_5 channels 0 to 2', 'PickupColor_5 channel 3', 'PickupColor_5 number',
     'Set PickupSize back to its default', 'Search settings by name', 'Undo', 'Redo',
-    'Name of the new preset', 'Save the current settings as…', 'Copy to share', 'Paste a shared preset', 'Show the history']) {
+    'Name of the new preset', 'Save the current settings as…', 'Copy to share', 'Paste a shared preset', 'Show the history',
+    'Keys while you play: on']) {
     assert.ok(names.includes(name), `a control named "${name}"`);
   }
   await cdp.detach();
@@ -532,6 +534,13 @@ test('a preset\'s key number is shown, changed to a free one and cleared, in its
   assert.doesNotMatch(fs.readFileSync(presetFile(game, 'Calm evening'), 'latin1'), /key number/);
   await select.selectOption('1');
   await page.waitForFunction(() => /“Calm evening” has key 1 now/.test(document.getElementById('status').textContent));
+});
+
+test('the keys are said to be only in the Windows checker, and cannot be switched on here', async () => {
+  await page.waitForFunction(() => !document.getElementById('keys-why').hidden);
+  assert.match(await page.locator('#keys-why').textContent(), /There are no system-wide keys here: only the Windows checker, glimmerward-check\.exe, has them/);
+  assert.ok(await page.locator('#keys-on').isDisabled());
+  assert.equal(await page.locator('#keys-list li').count(), 0);
 });
 
 test('the share text goes through the real clipboard into a second game folder\'s page', async () => {

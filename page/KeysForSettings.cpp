@@ -1,0 +1,63 @@
+#include "page/KeysForSettings.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "keys/KeyPress.h"
+#include "page/KeyWords.h"
+
+namespace {
+
+// "14:03:12", the computer's local time.
+std::string ClockText() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+struct KeysForSettings::Listening {
+    std::filesystem::path settings;
+    std::filesystem::path defaults;
+    KeyModifiers modifiers;
+    std::function<void(const std::string&)> say;
+    KeyMemory memory;  // the keys' own thread's alone
+    SystemKeys keys;
+
+    Listening(std::filesystem::path settingsPath, std::filesystem::path defaultsPath, KeyModifiers chosen,
+              std::function<void(const std::string&)> sayLine)
+        : settings(std::move(settingsPath)),
+          defaults(std::move(defaultsPath)),
+          modifiers(chosen),
+          say(std::move(sayLine)),
+          keys(chosen, [this](const SystemKey& key) { press(key); }) {}
+
+    // On the keys' thread, one press at a time: the writer answers a busy file at once.
+    void press(const SystemKey& key) {
+        const PressOutcome outcome = PressKey(settings, defaults, key, memory);
+        PlayKeySound(PressSound(outcome));
+        say(ClockText() + "  " + PressLine(outcome, modifiers));
+    }
+};
+
+KeysForSettings::KeysForSettings(std::filesystem::path settings, std::filesystem::path defaults, KeyModifiers modifiers,
+                                 std::function<void(const std::string&)> say)
+    : listening_(std::make_unique<Listening>(std::move(settings), std::move(defaults), modifiers, std::move(say))) {}
+
+KeysForSettings::~KeysForSettings() = default;
+
+const SystemKeysStarted& KeysForSettings::started() const { return listening_->keys.started(); }
+
+KeyModifiers KeysForSettings::modifiers() const { return listening_->modifiers; }
+
+const std::filesystem::path& KeysForSettings::settings() const { return listening_->settings; }
+
+void KeysForSettings::untilConsoleCloses() { listening_->keys.untilConsoleCloses(); }
