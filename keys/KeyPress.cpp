@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "basis/FileRead.h"
-#include "basis/ValueText.h"
 #include "edit/SettingsHistory.h"
 #include "presets/PresetHeader.h"
 #include "presets/Presets.h"
@@ -30,12 +29,7 @@ Now ReadNow(const fs::path& settingsPath) {
     return {std::nullopt, false, {}, file.problem};
 }
 
-bool SameLook(const PickupValues& a, const PickupValues& b) {
-    for (std::size_t i = 0; i < PickupSettings.size(); ++i) {
-        if (!SameSettingValue(i, a, b)) return false;
-    }
-    return true;
-}
+bool SameLook(const PickupValues& a, const PickupValues& b) { return SettingDeltas(a, b).empty(); }
 
 // The look a key asks for, or why there is none.
 struct Look {

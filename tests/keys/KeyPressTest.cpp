@@ -12,7 +12,6 @@
 #include <map>
 #include <string>
 
-#include "basis/ValueText.h"
 #include "edit/FileReplace.h"
 #include "edit/SettingsHistory.h"
 #include "presets/Presets.h"
@@ -34,12 +33,7 @@ SystemKey Number(int number) { return SystemKeyTable[static_cast<std::size_t>(nu
 constexpr SystemKey Defaults = SystemKeyTable[9];
 constexpr SystemKey Next = SystemKeyTable[10];
 
-bool SameLook(const PickupValues& a, const PickupValues& b) {
-    for (std::size_t i = 0; i < PickupSettings.size(); ++i) {
-        if (!SameSettingValue(i, a, b)) return false;
-    }
-    return true;
-}
+bool SameLook(const PickupValues& a, const PickupValues& b) { return SettingDeltas(a, b).empty(); }
 
 // A settings file and two presets, "Bright" (number 1) and "Night" (number 2), saved as a
 // player saves them.
