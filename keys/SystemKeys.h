@@ -55,7 +55,7 @@ struct KeyRegistration {
 };
 
 enum class SystemKeysStart {
-    Listening,     // the keys' thread runs; each key's own state is in SystemKeysStarted::keys
+    Listening,     // the keys' threads run; each key's own state is in SystemKeysStarted::keys
     NoSystemKeys,  // this system has no system-wide keys (everywhere but Windows)
     Failed,        // the thread or its window could not be made; SystemKeysStarted::error says why
 };
@@ -73,8 +73,8 @@ bool SystemWideKeysExist();
 // registered with the chosen modifiers and without repeat: a held key counts once.
 class SystemKeys {
 public:
-    // Called on the keys' own thread, once per press, one call at a time. It must not throw,
-    // and should hand long work on rather than keep the next press waiting.
+    // Called on a thread of the keys' own, once per press, one call at a time in the order of
+    // the presses: a press made during another's call waits for it. It must not throw.
     using Press = std::function<void(const SystemKey&)>;
 
     // Registers every key of the table with `modifiers` on a thread of its own, and returns

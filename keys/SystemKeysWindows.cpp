@@ -1,7 +1,7 @@
 // The keys on Windows: registered to a message-only window of the keys' own thread, whose
-// message loop calls the press function for each fresh WM_HOTKEY. A window, not the thread
-// alone: where keys are registered to no window, Wine lets a second program take a combination
-// that another holds, and the first stops receiving it.
+// message loop hands each fresh WM_HOTKEY to a second thread that calls the press function.
+// A window, not the thread alone: where keys are registered to no window, Wine lets a second
+// program take a combination that another holds, and the first stops receiving it.
 #include "keys/KeySounds.h"
 #include "keys/SystemKeys.h"
 
@@ -9,7 +9,7 @@
 #include <mmsystem.h>
 
 #include <array>
-#include <atomic>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -99,11 +99,20 @@ struct SystemKeys::Listener {
     Press press;
     HANDLE stopAsked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = nullptr;
+    HANDLE thread = nullptr;  // the message loop's
     DWORD threadId = 0;
+    HANDLE presser = nullptr;  // calls `press`, so that the loop never waits on a press's work
+    DWORD presserId = 0;
     SystemKeysStarted started;  // written by the thread before `ready`
 
+    // The presses handed from the loop to the presser, in order.
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE handed = CONDITION_VARIABLE_INIT;
+    std::deque<SystemKey> pending;
+    bool stopping = false;
+
     ~Listener() {
+        if (presser) CloseHandle(presser);
         if (thread) CloseHandle(thread);
         if (ready) CloseHandle(ready);
         if (stopAsked) CloseHandle(stopAsked);
@@ -111,6 +120,11 @@ struct SystemKeys::Listener {
 
     static DWORD WINAPI Run(void* self) {
         static_cast<Listener*>(self)->run();
+        return 0;
+    }
+
+    static DWORD WINAPI RunPresses(void* self) {
+        static_cast<Listener*>(self)->runPresses();
         return 0;
     }
 
@@ -131,7 +145,9 @@ struct SystemKeys::Listener {
         DestroyWindow(window);
     }
 
-    // Until a stop is asked: each fresh press once, in the order they came.
+    // Until a stop is asked: each fresh press handed on once, in the order they came. The loop
+    // does no work of a press itself, so it looks at a held key again within moments: a key
+    // pressed twice in quick succession is two presses however long the first one's work takes.
     void listen(HWND window) {
         HeldKeys held;
         for (;;) {
@@ -145,12 +161,44 @@ struct SystemKeys::Listener {
                 if (Signalled(stopAsked)) return;
                 if (message.message == WM_HOTKEY && message.hwnd == window) {
                     const WPARAM index = message.wParam - FirstKeyId;
-                    if (index < SystemKeyTable.size() && held.fresh(index, message.time)) press(SystemKeyTable[index]);
+                    if (index < SystemKeyTable.size() && held.fresh(index, message.time)) hand(SystemKeyTable[index]);
                 } else {
                     DispatchMessageW(&message);
                 }
             }
         }
+    }
+
+    void hand(const SystemKey& key) {
+        AcquireSRWLockExclusive(&lock);
+        if (!stopping) pending.push_back(key);
+        ReleaseSRWLockExclusive(&lock);
+        WakeConditionVariable(&handed);
+    }
+
+    // Each press handed on, one at a time, until a stop is asked.
+    void runPresses() {
+        for (;;) {
+            AcquireSRWLockExclusive(&lock);
+            while (!stopping && pending.empty()) SleepConditionVariableSRW(&handed, &lock, INFINITE, 0);
+            if (stopping) {
+                ReleaseSRWLockExclusive(&lock);
+                return;
+            }
+            const SystemKey key = pending.front();
+            pending.pop_front();
+            ReleaseSRWLockExclusive(&lock);
+            press(key);
+        }
+    }
+
+    // Takes no press more, and wakes both threads to end.
+    void askStop() {
+        AcquireSRWLockExclusive(&lock);
+        stopping = true;
+        ReleaseSRWLockExclusive(&lock);
+        WakeAllConditionVariable(&handed);
+        SetEvent(stopAsked);
     }
 };
 
@@ -163,9 +211,15 @@ SystemKeys::SystemKeys(KeyModifiers modifiers, Press press)
         started_ = {SystemKeysStart::Failed, GetLastError(), {}};
         return;
     }
+    listener.presser = CreateThread(nullptr, 0, &Listener::RunPresses, &listener, 0, &listener.presserId);
+    if (!listener.presser) {
+        started_ = {SystemKeysStart::Failed, GetLastError(), {}};
+        return;
+    }
     listener.thread = CreateThread(nullptr, 0, &Listener::Run, &listener, 0, &listener.threadId);
     if (!listener.thread) {
         started_ = {SystemKeysStart::Failed, GetLastError(), {}};
+        stop();
         return;
     }
     // The thread sets `ready` before anything that could keep it waiting.
@@ -179,20 +233,34 @@ SystemKeys::~SystemKeys() { stop(); }
 
 void SystemKeys::stop() {
     Listener& listener = *listener_;
-    if (!listener.thread) return;
-    SetEvent(listener.stopAsked);
-    if (GetCurrentThreadId() != listener.threadId) WaitForSingleObject(listener.thread, INFINITE);
+    listener.askStop();
+    // From within a press only the loop is waited for: the presser ends once the press returns.
+    const DWORD self = GetCurrentThreadId();
+    if (listener.thread && self != listener.threadId) WaitForSingleObject(listener.thread, INFINITE);
+    if (listener.presser && self != listener.presserId) WaitForSingleObject(listener.presser, INFINITE);
 }
 
 namespace {
 
-// The keys that a closing console or Ctrl+C stops, while untilConsoleCloses waits for them.
-std::atomic<SystemKeys*> StoppedByConsole{nullptr};
+// A closing console or Ctrl+C, handed from the system's handler thread to untilConsoleCloses,
+// which stops the keys and then lets the handler return. The events live as long as the
+// program, so a handler still returning never reaches keys already gone.
+struct ConsoleStop {
+    HANDLE asked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+ConsoleStop& TheConsoleStop() {
+    static ConsoleStop stop;
+    return stop;
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD) {
     // Returns once the keys are unregistered and a press under way has finished: a closing
     // window ends the process as soon as this returns.
-    if (SystemKeys* keys = StoppedByConsole.load()) keys->stop();
+    ConsoleStop& stop = TheConsoleStop();
+    SetEvent(stop.asked);
+    WaitForSingleObject(stop.done, INFINITE);
     return TRUE;
 }
 
@@ -201,11 +269,21 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 void SystemKeys::untilConsoleCloses() {
     Listener& listener = *listener_;
     if (!listener.thread) return;
-    StoppedByConsole = this;
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-    WaitForSingleObject(listener.thread, INFINITE);
-    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-    StoppedByConsole = nullptr;
+    ConsoleStop& console = TheConsoleStop();
+    const bool handled = console.asked && console.done;
+    if (handled) {
+        ResetEvent(console.asked);
+        ResetEvent(console.done);
+        SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    }
+    const HANDLE ends[] = {listener.thread, console.asked};
+    WaitForMultipleObjects(handled ? 2 : 1, ends, FALSE, INFINITE);
+    stop();
+    if (handled) {
+        // In this order: the system may hold its list of handlers while one of them runs.
+        SetEvent(console.done);
+        SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    }
 }
 
 void PlayKeySound(KeySound sound) {

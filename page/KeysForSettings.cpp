@@ -29,7 +29,7 @@ struct KeysForSettings::Listening {
     std::filesystem::path defaults;
     KeyModifiers modifiers;
     std::function<void(const std::string&)> say;
-    KeyMemory memory;  // the keys' own thread's alone
+    KeyMemory memory;  // the presses' alone, one at a time
     SystemKeys keys;
 
     Listening(std::filesystem::path settingsPath, std::filesystem::path defaultsPath, KeyModifiers chosen,
@@ -40,7 +40,7 @@ struct KeysForSettings::Listening {
           say(std::move(sayLine)),
           keys(chosen, [this](const SystemKey& key) { press(key); }) {}
 
-    // On the keys' thread, one press at a time: the writer answers a busy file at once.
+    // One press at a time, on a thread of the keys' own: the writer answers a busy file at once.
     void press(const SystemKey& key) {
         const PressOutcome outcome = PressKey(settings, defaults, key, memory);
         PlayKeySound(PressSound(outcome));

@@ -12,7 +12,7 @@
 
 class KeysForSettings {
 public:
-    // `say` takes each press's line, on the keys' own thread.
+    // `say` takes each press's line, on a thread of the keys' own.
     KeysForSettings(std::filesystem::path settings, std::filesystem::path defaults, KeyModifiers modifiers,
                     std::function<void(const std::string&)> say);
     ~KeysForSettings();

@@ -17,7 +17,7 @@
 
 namespace {
 
-// The presses that the keys' thread hands over, in order.
+// The presses that the keys hand over, in order.
 class Received {
 public:
     void add(const SystemKey& key) {
@@ -177,6 +177,32 @@ TEST(SystemKeys, AKeyAnotherProgramHoldsIsReportedAndStaysItsOwn) {
         EXPECT_TRUE(Says(*holder, "pressed F3")) << holder->output();
     }
     EXPECT_EQ(std::vector<SystemKey>{SystemKeyTable[3]}, received.all());
+}
+
+TEST(SystemKeys, AKeyPressedAgainWhileItsLastPressIsAtWorkCountsAgain) {
+    // F2, F2 flips between two looks: the second press must not be taken for a held key's
+    // repeat because the first one's work still ran when it was let go.
+    const HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Received received;
+    {
+        SystemKeys keys(DefaultKeyModifiers, [&](const SystemKey& key) {
+            SetEvent(entered);
+            WaitForSingleObject(release, 5000);
+            received.add(key);
+        });
+        ExpectEveryKey(keys);
+        Press("ctrl+shift", 2);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 5000));
+        Sleep(100);  // as soon as a player taps again
+        Press("ctrl+shift", 2);
+        Press("ctrl+shift", 5);
+        Sleep(100);
+        SetEvent(release);
+        EXPECT_EQ((std::vector<SystemKey>{SystemKeyTable[1], SystemKeyTable[1], SystemKeyTable[4]}), received.waitFor(3));
+    }
+    CloseHandle(entered);
+    CloseHandle(release);
 }
 
 // Stops the keys on a thread of its own, and looks whether the press under way had finished by then.
