@@ -25,5 +25,6 @@ ExitStatus ListenForKeys(const std::filesystem::path& settings, const std::files
     if (keys.started().kind != SystemKeysStart::Listening) return ExitStatus::UsageError;
     Say("The keys work until you close this window or press Ctrl+C in it.\n");
     keys.untilConsoleCloses();
+    Say("The keys are off.\n");
     return ExitStatus::NothingWrong;
 }

@@ -15,6 +15,7 @@
 #include "tests/support/TempFolder.h"
 
 #ifdef _WIN32
+#include "keys/SystemKeys.h"
 #include "tests/support/KeyInput.h"
 #endif
 
@@ -106,6 +107,30 @@ TEST(KeysProgram, EachPressChangesTheSettingsFileOnceAndLeavesItsLine) {
     EXPECT_EQ(0, RunChecker({"--history", game.path()}, &history));
     EXPECT_EQ(5u, Count(history, "UTC, key")) << history;
     EXPECT_EQ(2u, Count(history, "UTC, key, preset \"Night\"")) << history;
+}
+
+// Whether each key of the table is in `state` for a program that registers them now.
+void ExpectEveryKeyIs(KeyState state) {
+    SystemKeys keys(DefaultKeyModifiers, [](const SystemKey&) {});
+    ASSERT_EQ(SystemKeysStart::Listening, keys.started().kind) << keys.started().error;
+    for (const KeyRegistration& registration : keys.started().keys) {
+        EXPECT_EQ(state, registration.state) << "F" << registration.key.functionKey;
+    }
+}
+
+TEST(KeysProgram, CtrlCInItsWindowGivesEveryKeyBack) {
+    GameFolder game;
+    ChildProcess checker({CheckerProgram(), "--keys", "--no-wait", game.path()}, ChildProcess::Console::Own);
+    ASSERT_TRUE(checker.waitForOutput(
+        [](const std::string& output) { return output.find("The keys work until you close this window") != std::string::npos; },
+        CheckerStartSeconds))
+        << checker.output();
+    ExpectEveryKeyIs(KeyState::Taken);
+
+    EXPECT_EQ(0, checker.interrupt(20)) << checker.output();
+    EXPECT_NE(std::string::npos, checker.output().find("in it.\r\nThe keys are off.\r\n")) << checker.output();
+    ExpectEveryKeyIs(KeyState::On);
+    EXPECT_EQ(game.start, ReadFile(game.settings));
 }
 #else
 TEST(KeysProgram, SaysThereAreNoSystemWideKeysHereAndWhereTheyAre) {

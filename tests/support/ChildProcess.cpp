@@ -81,6 +81,26 @@ int ChildProcess::finish() {
     return GetExitCodeProcess(process_, &status) ? static_cast<int>(status) : -1;
 }
 
+int ChildProcess::interrupt(double seconds) {
+    if (!started_ || ended_) return -1;
+    // Ctrl+C goes to every program of a console: this one joins the child's for the press, and
+    // ignores the press itself until the child has ended.
+    FreeConsole();
+    const bool attached = AttachConsole(GetProcessId(process_));
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    const bool pressed = attached && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    FreeConsole();
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    int status = -1;
+    if (pressed) {
+        waitForOutput([this](const std::string&) { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, seconds);
+        if (WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) status = finish();
+    }
+    kill();
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    return status;
+}
+
 void ChildProcess::kill() {
     if (!started_ || ended_) return;
     TerminateProcess(process_, 1);

@@ -38,6 +38,11 @@ public:
 
     // Its process id, for looking at it in /proc or changing its limits.
     int pid() const { return pid_; }
+#else
+    // Presses Ctrl+C in its console (one of its own: Console::Own) and waits up to `seconds`
+    // for its end, reading its output: its exit status, or -1 when it did not exit (it is then
+    // ended) or the press could not be made.
+    int interrupt(double seconds);
 #endif
 
     // Ends it at once, if it still runs.
