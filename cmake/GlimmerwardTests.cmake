@@ -22,15 +22,18 @@ endfunction()
 
 # A live test: the real plug-in in the stand-in host reads the settings file on every hooked
 # call while WRITER, a program of its own, changes it. Each variant gets a folder of its own
-# with copies of the DLL and the writer beside it.
+# with copies of the DLL and the writer beside it, the writer named AS (else WRITER.exe).
 function(glimmerward_live_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "WRITER" "SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "WRITER;AS" "SOURCES;LIBRARIES")
+  if(NOT arg_AS)
+    set(arg_AS ${arg_WRITER}.exe)
+  endif()
   glimmerward_standin_test(${name} SOURCES ${arg_SOURCES} LIBRARIES ${arg_LIBRARIES})
   foreach(suffix 400000 1000000)
     set(target ${name}_${suffix}_tests)
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${suffix})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
     glimmerward_plugin_copy(${target} ${folder})
-    glimmerward_copy_into(${target} ${folder} ${arg_WRITER} ${arg_WRITER}.exe)
+    glimmerward_copy_into(${target} ${folder} ${arg_WRITER} ${arg_AS})
   endforeach()
 endfunction()
