@@ -397,6 +397,9 @@ PageSite::PageSite(PageFile pageFile, std::function<void(const std::string&)> sa
 }
 
 PageSite::~PageSite() {
+    // The keys first: a press under way finishes, and every key is given back, before a closing
+    // window may end the process.
+    keys.reset();
     writer.stop();
     writer.join();
 #ifdef _WIN32

@@ -119,18 +119,33 @@ void ExpectEveryKeyIs(KeyState state) {
 }
 
 TEST(KeysProgram, CtrlCInItsWindowGivesEveryKeyBack) {
-    GameFolder game;
-    ChildProcess checker({CheckerProgram(), "--keys", "--no-wait", game.path()}, ChildProcess::Console::Own);
-    ASSERT_TRUE(checker.waitForOutput(
-        [](const std::string& output) { return output.find("The keys work until you close this window") != std::string::npos; },
-        CheckerStartSeconds))
-        << checker.output();
-    ExpectEveryKeyIs(KeyState::Taken);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* ready;     // said once the keys are on
+        const char* lastWords;  // said after Ctrl+C, if anything
+    } cases[] = {
+        {{"--keys"}, "The keys work until you close this window", "in it.\r\nThe keys are off.\r\n"},
+        {{"--page", "--no-browser", "--keys"}, "The page works until you stop the checker with Ctrl+C", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        GameFolder game;
+        std::vector<std::string> command{CheckerProgram()};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        command.insert(command.end(), {"--no-wait", game.path()});
+        ChildProcess checker(command, ChildProcess::Console::Own);
+        ASSERT_TRUE(checker.waitForOutput(
+            [&](const std::string& output) { return output.find(c.ready) != std::string::npos; }, CheckerStartSeconds))
+            << checker.output();
+        ExpectEveryKeyIs(KeyState::Taken);
 
-    EXPECT_EQ(0, checker.interrupt(20)) << checker.output();
-    EXPECT_NE(std::string::npos, checker.output().find("in it.\r\nThe keys are off.\r\n")) << checker.output();
-    ExpectEveryKeyIs(KeyState::On);
-    EXPECT_EQ(game.start, ReadFile(game.settings));
+        EXPECT_EQ(0, checker.interrupt(20)) << checker.output();
+        if (c.lastWords) {
+            EXPECT_NE(std::string::npos, checker.output().find(c.lastWords)) << checker.output();
+        }
+        ExpectEveryKeyIs(KeyState::On);
+        EXPECT_EQ(game.start, ReadFile(game.settings));
+    }
 }
 #else
 TEST(KeysProgram, SaysThereAreNoSystemWideKeysHereAndWhereTheyAre) {
