@@ -94,9 +94,10 @@ public:
     void stop();
 
     // Waits until the keys stop: until the console window closes or Ctrl+C is pressed in it
-    // (which stop them, a press under way finished first), or stop() is called. At once where
-    // there are no keys.
-    void untilConsoleCloses();
+    // (which stop them, a press under way finished first), or stop() is called. `waiting` is
+    // called once both are taken, so that what it tells the player holds from then on. At once
+    // where there are no keys, without calling `waiting`.
+    void untilConsoleCloses(const std::function<void()>& waiting);
 
 private:
     struct Listener;

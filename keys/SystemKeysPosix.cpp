@@ -13,6 +13,6 @@ bool SystemWideKeysExist() { return false; }
 
 void SystemKeys::stop() {}
 
-void SystemKeys::untilConsoleCloses() {}
+void SystemKeys::untilConsoleCloses(const std::function<void()>&) {}
 
 void PlayKeySound(KeySound) {}

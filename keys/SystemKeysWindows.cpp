@@ -266,7 +266,7 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 
 }  // namespace
 
-void SystemKeys::untilConsoleCloses() {
+void SystemKeys::untilConsoleCloses(const std::function<void()>& waiting) {
     Listener& listener = *listener_;
     if (!listener.thread) return;
     ConsoleStop& console = TheConsoleStop();
@@ -276,6 +276,7 @@ void SystemKeys::untilConsoleCloses() {
         ResetEvent(console.done);
         SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     }
+    waiting();
     const HANDLE ends[] = {listener.thread, console.asked};
     WaitForMultipleObjects(handled ? 2 : 1, ends, FALSE, INFINITE);
     stop();

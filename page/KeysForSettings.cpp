@@ -60,4 +60,6 @@ KeyModifiers KeysForSettings::modifiers() const { return listening_->modifiers; 
 
 const std::filesystem::path& KeysForSettings::settings() const { return listening_->settings; }
 
-void KeysForSettings::untilConsoleCloses() { listening_->keys.untilConsoleCloses(); }
+void KeysForSettings::untilConsoleCloses(const std::function<void()>& waiting) {
+    listening_->keys.untilConsoleCloses(waiting);
+}

@@ -23,8 +23,9 @@ public:
     KeyModifiers modifiers() const;
     const std::filesystem::path& settings() const;
 
-    // Waits until the checker's window closes or Ctrl+C.
-    void untilConsoleCloses();
+    // Waits until the checker's window closes or Ctrl+C; `waiting` is called once either
+    // would stop the keys.
+    void untilConsoleCloses(const std::function<void()>& waiting);
 
 private:
     struct Listening;

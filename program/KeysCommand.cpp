@@ -23,8 +23,7 @@ ExitStatus ListenForKeys(const std::filesystem::path& settings, const std::files
     Say("\n");
     for (const std::string& line : lines) Say(line + "\n");
     if (keys.started().kind != SystemKeysStart::Listening) return ExitStatus::UsageError;
-    Say("The keys work until you close this window or press Ctrl+C in it.\n");
-    keys.untilConsoleCloses();
+    keys.untilConsoleCloses([] { Say("The keys work until you close this window or press Ctrl+C in it.\n"); });
     Say("The keys are off.\n");
     return ExitStatus::NothingWrong;
 }

@@ -125,7 +125,7 @@ TEST(KeysProgram, CtrlCInItsWindowGivesEveryKeyBack) {
         const char* lastWords;  // said after Ctrl+C, if anything
     } cases[] = {
         {{"--keys"}, "The keys work until you close this window", "in it.\r\nThe keys are off.\r\n"},
-        {{"--page", "--no-browser", "--keys"}, "The page works until you stop the checker with Ctrl+C", nullptr},
+        {{"--page", "--no-browser", "--keys"}, "Keys, while the game has the focus", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
