@@ -194,10 +194,8 @@ TEST(SystemKeys, AKeyPressedAgainWhileItsLastPressIsAtWorkCountsAgain) {
         ExpectEveryKey(keys);
         Press("ctrl+shift", 2);
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 5000));
-        Sleep(100);  // as soon as a player taps again
         Press("ctrl+shift", 2);
         Press("ctrl+shift", 5);
-        Sleep(100);
         SetEvent(release);
         EXPECT_EQ((std::vector<SystemKey>{SystemKeyTable[1], SystemKeyTable[1], SystemKeyTable[4]}), received.waitFor(3));
     }

@@ -30,5 +30,13 @@ bool SendKeyInput(KeyModifiers modifiers, int functionKey, bool up, int downs) {
 }
 
 bool TypeKey(KeyModifiers modifiers, int functionKey) {
-    return SendKeyInput(modifiers, functionKey, false) && SendKeyInput(modifiers, functionKey, true);
+    // Held, then let go, for as long as the quickest player's finger: the keys tell a fresh press
+    // from a held key's repeat by seeing the key let go, so a press must not come back sooner.
+    constexpr DWORD Held = 40;
+    constexpr DWORD LetGo = 80;
+    if (!SendKeyInput(modifiers, functionKey, false)) return false;
+    Sleep(Held);
+    const bool sent = SendKeyInput(modifiers, functionKey, true);
+    Sleep(LetGo);
+    return sent;
 }

@@ -9,5 +9,5 @@
 // Whether all of it was sent.
 bool SendKeyInput(KeyModifiers modifiers, int functionKey, bool up, int downs = 1);
 
-// A press as a player makes it: down, then up.
+// A press as a player makes it: down, held a moment, then up, and a moment before the next.
 bool TypeKey(KeyModifiers modifiers, int functionKey);
