@@ -411,8 +411,9 @@ PageSite::~PageSite() {
 
 void PageSite::switchKeys(bool on) {
     if (!on) {
-        if (keys) say("The keys are off.");
+        if (!keys) return;
         keys.reset();
+        say("The keys are off.");
         return;
     }
     if (keys && keys->started().kind == SystemKeysStart::Listening) return;

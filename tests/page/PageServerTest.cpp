@@ -47,6 +47,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeExecutable.h"
 #ifdef _WIN32
+#include "keys/SystemKeys.h"
 #include "tests/support/KeyInput.h"
 #endif
 #include "tests/support/TempFolder.h"
@@ -790,6 +791,12 @@ TEST_F(PageServerTest, TheKeysAreSwitchedOnAndOffWhereTheSystemHasThem) {
 
     EXPECT_FALSE(post("/api/keys/switch", {{"on", false}}).body()["on"]);
     EXPECT_TRUE(checker->waitForOutput([](const std::string& out) { return out.find("The keys are off.") != std::string::npos; }, 20));
+    // Given back: another program has every key now.
+    const SystemKeys again(DefaultKeyModifiers, [](const SystemKey&) {});
+    ASSERT_EQ(SystemKeysStart::Listening, again.started().kind);
+    for (const KeyRegistration& registration : again.started().keys) {
+        EXPECT_EQ(KeyState::On, registration.state) << "F" << registration.key.functionKey;
+    }
 #else
     EXPECT_FALSE(off["available"]);
     EXPECT_NE(std::string::npos, off["why"].get<std::string>().find("There are no system-wide keys here")) << off;
