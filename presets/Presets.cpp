@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "checker/Report.h"
 #include "checker/SettingsCheck.h"
 #include "edit/FileReplace.h"
+#include "files/FileSystem.h"
 #include "presets/PresetName.h"
 #include "src/settings/SettingsFile.h"
 
@@ -140,10 +142,17 @@ std::vector<std::size_t> Differing(const PickupValues& values) {
 // A presets folder while this process holds its turn: the preset that `name` names there, or
 // why nothing may be done (no turn, a folder that cannot be read, a name of several presets).
 struct HeldFolder {
-    HeldFolder(const fs::path& folder, std::string_view name, TurnWait wait)
-        : player(NewFileTraits(folder)), turn(folder / "presets", wait, player) {
-        if (!turn.locked()) {
-            refusal = Refused(WriteStatus::NotWritten, TurnProblem(turn, folder, wait), turn.obstacle());
+    HeldFolder(const fs::path& folder, std::string_view name, TurnWait wait) : player(NewFileTraits(folder)) {
+        // Never through a link: the presets and their lock would land wherever it leads.
+        if (const FileKind kind = LookAtPathAsItIs(folder).kind; kind != FileKind::Folder) {
+            refusal = Refused(WriteStatus::NotWritten,
+                              PathText(folder) + (kind == FileKind::Link ? " is a link, which the checker never follows: remove the link, then try again"
+                                                                         : " is no folder: remove or rename it, then try again"));
+            return;
+        }
+        turn.emplace(folder / "presets", wait, player);
+        if (!turn->locked()) {
+            refusal = Refused(WriteStatus::NotWritten, TurnProblem(*turn, folder, wait), turn->obstacle());
             return;
         }
         listing = ListPresetFolder(folder);
@@ -156,7 +165,7 @@ struct HeldFolder {
     }
 
     FileTraits player;  // whose files the folder's are, to a run as root
-    WriterTurn turn;
+    std::optional<WriterTurn> turn;  // held once the folder is seen to be a folder
     PresetListing listing;
     FoundPreset found;
     std::optional<PresetOutcome> refusal;

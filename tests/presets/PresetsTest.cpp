@@ -378,6 +378,28 @@ TEST(Presets, ALinkUnderAPresetsNameIsNotDeletedNorIsWhatItLeadsTo) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ("PickupSize = 3\n", FileBytes(target));
 }
+
+// A link planted as the presets folder: saves, deletes and key numbers are refused, and nothing
+// is written where it leads.
+TEST(Presets, APresetsFolderThatIsALinkIsNeverWrittenThrough) {
+    TempFolder game;
+    const fs::path settings = game.write("Glimmerward.ini", "PickupSize = 2\n");
+    TempFolder elsewhere;
+    elsewhere.write("Night.ini", "# Glimmerward preset: Night\nPickupSize = 3\n");
+    fs::create_directory_symlink(elsewhere.path(), game.path() / "Glimmerward-presets");
+
+    for (const PresetOutcome& refused : {SavePreset(settings.string(), "Day", false), DeletePreset(settings.string(), "Night"),
+                                         SetPresetKeyNumber(settings.string(), "Night", 4)}) {
+        EXPECT_EQ(WriteStatus::NotWritten, refused.status);
+        ASSERT_FALSE(refused.problems.empty());
+        EXPECT_NE(std::string::npos, refused.problems.front().find("is a link, which the checker never follows"))
+            << refused.problems.front();
+    }
+    std::vector<std::string> there;
+    for (const auto& entry : fs::directory_iterator(elsewhere.path())) there.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"Night.ini"}, there);
+    EXPECT_EQ("# Glimmerward preset: Night\nPickupSize = 3\n", FileBytes(elsewhere.path() / "Night.ini"));
+}
 #endif
 
 }  // namespace
