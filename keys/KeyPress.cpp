@@ -62,24 +62,16 @@ Look PresetLook(const fs::path& settingsPath, const PresetKeys& keys, int number
     return look;
 }
 
-// The numbered preset after the one whose look is on now, wrapping round; the lowest number
-// from a look that is no numbered preset's.
-int NextNumber(const fs::path& settingsPath, const PresetKeys& keys, const PickupValues& now) {
-    std::vector<int> numbers;
-    for (int number = 1; number <= LastKeyNumber; ++number) {
-        if (!keys.carrying(number).empty()) numbers.push_back(number);
+// The look of the numbered preset after the one whose look is on now, wrapping round; of the
+// lowest number from a look that is no numbered preset's. Each preset is read once.
+Look NextPresetLook(const fs::path& settingsPath, const PresetKeys& keys, const PickupValues& now) {
+    std::vector<Look> looks;
+    for (int number = FirstKeyNumber; number <= LastKeyNumber; ++number) {
+        if (!keys.carrying(number).empty()) looks.push_back(PresetLook(settingsPath, keys, number));
     }
-    if (numbers.empty()) return 0;
-    int on = 0;
-    for (const int number : numbers) {
-        const Look look = PresetLook(settingsPath, keys, number);
-        if (look.values && SameLook(*look.values, now)) {
-            on = number;
-            break;
-        }
-    }
-    const auto next = std::upper_bound(numbers.begin(), numbers.end(), on);
-    return next == numbers.end() ? numbers.front() : *next;
+    if (looks.empty()) return {};
+    const auto on = std::find_if(looks.begin(), looks.end(), [&now](const Look& look) { return look.values && SameLook(*look.values, now); });
+    return on == looks.end() || on + 1 == looks.end() ? looks.front() : *(on + 1);
 }
 
 PressOutcome Refused(PressOutcome outcome, const Look& look) {
@@ -107,8 +99,11 @@ PressOutcome PressKey(const fs::path& settingsPath, const fs::path& defaults, co
         look.values = DefaultPickupReading().values;
     } else {
         const PresetKeys keys = ListPresetKeys(PresetFolder(settingsPath));
-        const int number = key.action == KeyAction::NextPreset ? NextNumber(settingsPath, keys, *now.values) : key.preset;
-        if (number >= 1 && number <= LastKeyNumber) look = PresetLook(settingsPath, keys, number);
+        if (key.action == KeyAction::NextPreset) {
+            look = NextPresetLook(settingsPath, keys, *now.values);
+        } else if (IsKeyNumber(key.preset)) {
+            look = PresetLook(settingsPath, keys, key.preset);
+        }
         if (!look.values) return Refused(std::move(outcome), look);
     }
     outcome.preset = look.preset;

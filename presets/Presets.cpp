@@ -203,6 +203,16 @@ std::optional<int> KeyNumberToSave(const fs::path& folder, const PresetListing& 
     return free.front();
 }
 
+// The key numbers, in order, whose count of presets that carry them `counts`.
+template <class Counts>
+std::vector<int> KeyNumbersWhere(const PresetKeys& keys, Counts counts) {
+    std::vector<int> numbers;
+    for (int number = FirstKeyNumber; number <= LastKeyNumber; ++number) {
+        if (counts(keys.carrying(number).size())) numbers.push_back(number);
+    }
+    return numbers;
+}
+
 PresetOutcome KeyRefused(KeyNumberRefusal refusal, std::vector<std::string> holders = {}) {
     PresetOutcome outcome;
     outcome.status = WriteStatus::BadInput;
@@ -274,19 +284,11 @@ std::vector<std::string> ListPresets(const std::filesystem::path& folder) { retu
 PresetKeys ListPresetKeys(const fs::path& folder) { return KeysOf(folder, ListPresetFolder(folder)); }
 
 std::vector<int> FreeKeyNumbers(const PresetKeys& keys) {
-    std::vector<int> free;
-    for (int number = FirstKeyNumber; number <= LastKeyNumber; ++number) {
-        if (keys.carrying(number).empty()) free.push_back(number);
-    }
-    return free;
+    return KeyNumbersWhere(keys, [](std::size_t carriers) { return carriers == 0; });
 }
 
 std::vector<int> KeyNumbersClaimedTwice(const PresetKeys& keys) {
-    std::vector<int> claimed;
-    for (int number = FirstKeyNumber; number <= LastKeyNumber; ++number) {
-        if (keys.carrying(number).size() > 1) claimed.push_back(number);
-    }
-    return claimed;
+    return KeyNumbersWhere(keys, [](std::size_t carriers) { return carriers > 1; });
 }
 
 PresetValues ReadSharedText(std::string_view text) {
@@ -431,15 +433,14 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
 
 PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, TurnWait wait) {
     const fs::path folder = PresetFolder(settingsPath);
-    const auto missing = [&folder, name] { return NoSuchPreset(folder, name); };
-    if (!PresetNameProblem(name).empty()) return missing();
+    if (!PresetNameProblem(name).empty()) return NoSuchPreset(folder, name);
     // Saves and removals of one folder take turns: a preset saved meanwhile is not taken away unseen.
     std::error_code error;
-    if (!fs::is_directory(folder, error)) return missing();
+    if (!fs::is_directory(folder, error)) return NoSuchPreset(folder, name);
     const HeldFolder held(folder, name, wait);
     if (held.refusal) return *held.refusal;
     const FoundPreset& found = held.found;
-    if (found.file.empty()) return missing();
+    if (found.file.empty()) return NoSuchPreset(folder, name);
     const fs::path path = PathIn(folder, found.file);
     if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
     const RemoveResult removed = RemoveOwnFile(path, held.player);
@@ -452,14 +453,13 @@ PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, 
 PresetOutcome SetPresetKeyNumber(const fs::path& settingsPath, std::string_view name, std::optional<int> number, TurnWait wait) {
     if (number && !IsKeyNumber(*number)) return KeyRefused(KeyNumberRefusal::OutOfRange);
     const fs::path folder = PresetFolder(settingsPath);
-    const auto missing = [&folder, name] { return NoSuchPreset(folder, name); };
     std::error_code error;
-    if (!PresetNameProblem(name).empty() || !fs::is_directory(folder, error)) return missing();
+    if (!PresetNameProblem(name).empty() || !fs::is_directory(folder, error)) return NoSuchPreset(folder, name);
     // In the saves' turn: a save meanwhile cannot give the same number to another preset.
     const HeldFolder held(folder, name, wait);
     if (held.refusal) return *held.refusal;
     const std::string& filed = held.found.file;
-    if (filed.empty()) return missing();
+    if (filed.empty()) return NoSuchPreset(folder, name);
     if (number) {
         std::vector<std::string> holders = KeysOf(folder, held.listing).carrying(*number);
         std::erase(holders, filed);
@@ -467,7 +467,7 @@ PresetOutcome SetPresetKeyNumber(const fs::path& settingsPath, std::string_view 
     }
     const fs::path path = PathIn(folder, filed);
     const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
-    if (!file.exists || file.link || file.folder || file.notAFile) return missing();
+    if (!file.exists || file.link || file.folder || file.notAFile) return NoSuchPreset(folder, name);
     if (!file.problem.empty()) return Refused(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
     PresetOutcome outcome;
     outcome.keyNumber = number;
