@@ -61,10 +61,7 @@ TEST_F(LiveUse, EveryHookedCallSeesOneWholeVersionWhileAnotherProcessChangesTheF
             << ColorSettings[n].key;
     }
 
-    StandInHost::Become(Build);
-    plugin = LoadLibraryA((HostFolder() / "Glimmerward.dll").string().c_str());
-    ASSERT_NE(nullptr, plugin) << "error " << GetLastError();
-    StandInHost::RunCallSite(Build);
+    ASSERT_NO_FATAL_FAILURE(loadPluginAs(Build));
     ASSERT_EQ(0, LiveHost::LookAtHost().version.value_or(-1)) << LiveHost::LookAtHost().what;
 
     // The host's thread, as in the game: one hooked call after another, each looked at at once.

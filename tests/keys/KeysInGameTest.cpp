@@ -9,21 +9,17 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "presets/Presets.h"
 #include "src/settings/PickupSettings.h"
 #include "tests/edit/LiveHost.h"
-#include "tests/standin/StandInFixture.h"
+#include "tests/presets/PresetsInStandIn.h"
 #include "tests/support/CheckerProgram.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/KeyInput.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using StandInHost::HostFolder;
 
@@ -67,34 +63,12 @@ std::size_t PressLines(const std::string& output) {
     return lines;
 }
 
-class KeysInGame : public PluginInStandInTest {
-protected:
-    void SetUp() override {
-        PluginInStandInTest::SetUp();
-        RemoveOwn();
-    }
-    void TearDown() override {
-        PluginInStandInTest::TearDown();
-        RemoveOwn();
-    }
-    static void RemoveOwn() {
-        fs::remove_all(HostFolder() / std::string(PresetFolderName));
-        fs::remove_all(HostFolder() / "Glimmerward-history");
-    }
-};
+using KeysInGame = PresetsInStandInTest;
 
 TEST_F(KeysInGame, EachPressShowsItsLookWholeOnTheNextHookedCall) {
-    for (const auto& [version, name] : {std::pair{VersionOfA, "A"}, std::pair{VersionOfB, "B"}}) {
-        LiveHost::WriteVersion(Settings(), version, "a player's file, before any preset");
-        const PresetOutcome saved = SavePreset(Settings().string(), name, false);
-        ASSERT_EQ(WriteStatus::Written, saved.status) << (saved.problems.empty() ? "" : saved.problems.front());
-    }
-    LiveHost::WriteVersion(Settings(), 0, "a player's file, before any preset");
+    ASSERT_NO_FATAL_FAILURE(SaveVersionsAsPresets({{VersionOfA, "A"}, {VersionOfB, "B"}}));
 
-    StandInHost::Become(Build);
-    plugin = LoadLibraryA((HostFolder() / "Glimmerward.dll").string().c_str());
-    ASSERT_NE(nullptr, plugin) << "error " << GetLastError();
-    StandInHost::RunCallSite(Build);
+    ASSERT_NO_FATAL_FAILURE(loadPluginAs(Build));
     std::string what;
     ASSERT_EQ(0, HostLook(what).value_or(-2)) << what;
 

@@ -13,9 +13,8 @@
 #include <set>
 #include <string>
 
-#include "presets/Presets.h"
 #include "tests/edit/LiveHost.h"
-#include "tests/standin/StandInFixture.h"
+#include "tests/presets/PresetsInStandIn.h"
 
 namespace {
 
@@ -29,36 +28,23 @@ constexpr int Applies = 200;
 constexpr int VersionOfA = 1;
 constexpr int VersionOfB = 2;
 
-class LivePresets : public PluginInStandInTest {
+class LivePresets : public PresetsInStandInTest {
 protected:
     void SetUp() override {
-        PluginInStandInTest::SetUp();
-        RemoveOwn();
+        PresetsInStandInTest::SetUp();
+        fs::remove(Result());
     }
     void TearDown() override {
-        PluginInStandInTest::TearDown();
-        RemoveOwn();
-    }
-    static void RemoveOwn() {
+        PresetsInStandInTest::TearDown();
         fs::remove(Result());
-        fs::remove_all(HostFolder() / std::string(PresetFolderName));
     }
     static fs::path Result() { return HostFolder() / "preset_writer.result"; }
 };
 
 TEST_F(LivePresets, EveryHookedCallSeesOnePresetWholeWhileAnotherProcessSwitchesThem200Times) {
-    // The two presets, saved from the settings file as a player saves them.
-    for (const auto& [version, name] : {std::pair{VersionOfA, "A"}, std::pair{VersionOfB, "B"}}) {
-        LiveHost::WriteVersion(Settings(), version, "a player's file, before any preset");
-        const PresetOutcome saved = SavePreset(Settings().string(), name, false);
-        ASSERT_EQ(WriteStatus::Written, saved.status) << (saved.problems.empty() ? "" : saved.problems.front());
-    }
-    LiveHost::WriteVersion(Settings(), 0, "a player's file, before any preset");
+    ASSERT_NO_FATAL_FAILURE(SaveVersionsAsPresets({{VersionOfA, "A"}, {VersionOfB, "B"}}));
 
-    StandInHost::Become(Build);
-    plugin = LoadLibraryA((HostFolder() / "Glimmerward.dll").string().c_str());
-    ASSERT_NE(nullptr, plugin) << "error " << GetLastError();
-    StandInHost::RunCallSite(Build);
+    ASSERT_NO_FATAL_FAILURE(loadPluginAs(Build));
     ASSERT_EQ(0, LiveHost::LookAtHost().version.value_or(-1)) << LiveHost::LookAtHost().what;
 
     // The host's thread, as in the game: one hooked call after another, each looked at at once.

@@ -45,6 +45,15 @@ protected:
 
     static std::filesystem::path Settings() { return StandInHost::HostFolder() / "Glimmerward.ini"; }
 
+    // The host becomes `build`, loads the plug-in and runs its hooked call once, as the game's
+    // first pass does. Call it through ASSERT_NO_FATAL_FAILURE.
+    void loadPluginAs(HostVersion build) {
+        StandInHost::Become(build);
+        plugin = LoadLibraryA((StandInHost::HostFolder() / "Glimmerward.dll").string().c_str());
+        ASSERT_NE(nullptr, plugin) << "error " << GetLastError();
+        StandInHost::RunCallSite(build);
+    }
+
     static void RemoveSettings() {
         namespace fs = std::filesystem;
         for (const char* place : {"plugins", "scripts"}) fs::remove_all(StandInHost::HostFolder() / place);
