@@ -37,6 +37,11 @@ void ReadInputAsBytes();
 // Whether this process is the only one on its console window (started by a double click).
 bool OwnsConsole();
 
+// The player's languages for the tools' words, most preferred first, as the system names them
+// ("pt-BR", "de_DE.UTF-8"): on Windows the user's preferred UI languages; natively the list
+// in LANGUAGE, then the first of LC_ALL, LC_MESSAGES and LANG that is set.
+std::vector<std::string> PreferredLanguages();
+
 // Whether `path` exists, as a file or a folder, as the plug-in's existence test sees it.
 bool PathExists(const std::filesystem::path& path);
 

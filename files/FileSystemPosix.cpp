@@ -125,6 +125,25 @@ void ReadInputAsBytes() {}
 
 bool OwnsConsole() { return false; }
 
+std::vector<std::string> PreferredLanguages() {
+    std::vector<std::string> languages;
+    if (const char* list = std::getenv("LANGUAGE")) {
+        for (std::string_view rest = list; !rest.empty();) {
+            const std::size_t colon = std::min(rest.find(':'), rest.size());
+            if (colon > 0) languages.emplace_back(rest.substr(0, colon));
+            rest.remove_prefix(std::min(colon + 1, rest.size()));
+        }
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            languages.emplace_back(value);
+            break;
+        }
+    }
+    return languages;
+}
+
 bool PathExists(const fs::path& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 NarrowPath PluginNarrowPath(const fs::path& path) {

@@ -129,6 +129,22 @@ bool OwnsConsole() {
     return GetConsoleProcessList(processes, 2) == 1;
 }
 
+std::vector<std::string> PreferredLanguages() {
+    ULONG count = 0;
+    ULONG size = 0;
+    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0) return {};
+    std::wstring names(size, L'\0');
+    if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) return {};
+    // A list of names, each ended by a NUL, the list by one more.
+    std::vector<std::string> languages;
+    for (std::size_t at = 0; at < names.size() && names[at] != L'\0';) {
+        const std::size_t end = names.find(L'\0', at);
+        languages.push_back(Utf8FromWide(std::wstring_view(names).substr(at, end - at)));
+        at = end + 1;
+    }
+    return languages;
+}
+
 bool PathExists(const fs::path& path) { return _waccess(path.c_str(), 0) == 0; }
 
 NarrowPath PluginNarrowPath(const fs::path& path) {
