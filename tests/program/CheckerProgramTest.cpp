@@ -23,6 +23,7 @@
 
 #include "basis/FileRead.h"
 #include "program/GameFolder.h"
+#include "program/OptionWords.h"
 #include "program/Options.h"
 #include "checker/SettingsCheck.h"
 #include "src/settings/NumberScan.h"
@@ -434,12 +435,14 @@ TEST(CheckerProgram, RefusesOptionsThatDoNotGoTogetherNamingThemAndWritesNothing
     }
 }
 
-// --help lists every option of the table, with its argument, at the start of a line; it names
-// no option that the table lacks; and it fits the 80 columns that a pipe gets.
+// --help lists every option of the table, with its argument and help text, at the start of a
+// line; it names no option that the table lacks; and it fits the 80 columns that a pipe gets.
 TEST(CheckerProgram, HelpListsEveryOptionOfTheTable) {
     const CheckerRun help = RunChecker({"--help"});
     EXPECT_EQ(0, help.status) << help.output;
     for (const OptionRow& row : OptionTable) {
+        EXPECT_FALSE(OptionWords(row.help).empty()) << row.help;
+        EXPECT_FALSE(OptionWords(row.group).empty()) << row.group;
         std::string entry = "\n  " + (row.shortName.empty() ? std::string() : std::string(row.shortName) + ", ") +
                             std::string(row.name);
         if (row.argument == Argument::OptionalName) entry += " [" + std::string(row.placeholder) + "]";
