@@ -53,9 +53,9 @@ struct CommandLineRefusal {
     RefusalKind kind = RefusalKind::UnknownOption;
     Option option = Option::Help;
     Option other = Option::Help;
-    std::string text;
-    std::string first;
-    ModifiersRead modifiers;
+    std::string text = {};
+    std::string first = {};
+    ModifiersRead modifiers = {};
 };
 
 // --help or --version, which end the reading where they stand.

@@ -58,16 +58,16 @@ enum class Repeat : std::uint8_t {
 
 struct OptionRow {
     Option option;
-    std::string_view name;         // "--set"
-    std::string_view shortName;    // "-h", or empty
+    std::string_view name;              // "--set"
+    std::string_view shortName = {};    // "-h", or empty
     Argument argument = Argument::None;
-    std::string_view placeholder;  // the argument's name in the usage text: "KEY=VALUE"
+    std::string_view placeholder = {};  // the argument's name in the usage text: "KEY=VALUE"
     Repeat repeat = Repeat::LastCounts;
-    std::string_view help;         // the key of its help text
-    std::string_view group;        // the key of the heading it is listed under
-    OptionSet needs;               // it is refused unless one of these is given too
-    OptionSet only;                // when not empty: the only other options it goes with
-    OptionSet without;             // options it does not go with
+    std::string_view help;              // the key of its help text
+    std::string_view group;             // the key of the heading it is listed under
+    OptionSet needs = {};               // it is refused unless one of these is given too
+    OptionSet only = {};                // when not empty: the only other options it goes with
+    OptionSet without = {};             // options it does not go with
 };
 
 inline constexpr std::string_view ReportGroup = "group.report";
