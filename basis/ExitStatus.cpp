@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
-std::string ExitStatusText() {
-    // Lines of at most 93 characters, later ones indented by two, as the rest of the usage text.
-    constexpr std::size_t Width = 93;
+#include "basis/Columns.h"
+
+std::string ExitStatusText(std::size_t width) {
     std::string text;
     std::string line = "exit status:";
     auto add = [&](const std::string& word) {
-        if (line.size() + 1 + word.size() > Width) {
+        if (TextColumns(line) + 1 + TextColumns(word) > width) {
             text += line + "\n";
             line = " ";
         }

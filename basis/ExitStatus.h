@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,6 @@ inline constexpr std::array<ExitStatusRow, 6> ExitStatuses{{
 
 constexpr int StatusCode(ExitStatus status) { return static_cast<int>(status); }
 
-// "exit status: 0 nothing looks wrong, 1 warnings, ...", wrapped for a console window.
-std::string ExitStatusText();
+// "exit status: 0 nothing looks wrong, 1 warnings, ...", in lines of at most `width` columns,
+// later ones indented by two.
+std::string ExitStatusText(std::size_t width);

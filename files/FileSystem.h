@@ -31,6 +31,11 @@ std::filesystem::path OwnExecutable();
 // console's wide output when the stream is a console window, else as UTF-8 bytes.
 void WriteText(std::FILE* stream, std::string_view text);
 
+// The width in columns of the console window that `stream` (stdout or stderr) shows in; none
+// when it goes to a file or a pipe. Natively, COLUMNS (as shells set it) stands in for a
+// stream that is no terminal.
+std::optional<std::size_t> ConsoleColumns(std::FILE* stream);
+
 // Standard input as bytes, with no line ends or Ctrl-Z turned into anything else.
 void ReadInputAsBytes();
 

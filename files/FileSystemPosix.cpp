@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -120,6 +122,19 @@ fs::path OwnExecutable() {
 }
 
 void WriteText(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+std::optional<std::size_t> ConsoleColumns(std::FILE* stream) {
+    winsize size{};
+    if (::isatty(::fileno(stream)) && ::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    if (columns == nullptr) return std::nullopt;
+    const std::string_view text(columns);
+    std::size_t width = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), width).ptr != text.data() + text.size() || width == 0) {
+        return std::nullopt;
+    }
+    return width;
+}
 
 void ReadInputAsBytes() {}
 

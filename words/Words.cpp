@@ -22,8 +22,6 @@ Forms FormsOf(const Catalog& catalog, Msg message) {
 
 }  // namespace
 
-Placeholder::Placeholder(std::string_view name, std::uint64_t number) : name(name), value(std::to_string(number)) {}
-
 Words::Words(const Catalog& catalog) : catalog_(&catalog) {}
 
 std::string Words::operator()(Msg message, std::initializer_list<Placeholder> values) const {

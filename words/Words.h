@@ -3,6 +3,7 @@
 // grammar needs. A message the catalog lacks comes from English, that message alone.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -13,11 +14,11 @@
 
 // A value for the placeholder "{name}": text as it stands, or a whole number.
 struct Placeholder {
-    Placeholder(std::string_view name, std::string_view text) : name(name), value(text) {}
-    Placeholder(std::string_view name, const std::string& text) : name(name), value(text) {}
-    Placeholder(std::string_view name, const char* text) : name(name), value(text) {}
-    Placeholder(std::string_view name, std::uint64_t number);
-    Placeholder(std::string_view name, int number) : Placeholder(name, static_cast<std::uint64_t>(number)) {}
+    Placeholder(std::string_view called, std::string_view text) : name(called), value(text) {}
+    Placeholder(std::string_view called, const std::string& text) : name(called), value(text) {}
+    Placeholder(std::string_view called, const char* text) : name(called), value(text) {}
+    template <std::integral Number>
+    Placeholder(std::string_view called, Number number) : name(called), value(std::to_string(number)) {}
 
     std::string_view name;
     std::string value;

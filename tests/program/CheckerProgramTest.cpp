@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -22,6 +23,8 @@
 
 #include "basis/FileRead.h"
 #include "program/GameFolder.h"
+#include "program/OptionWords.h"
+#include "program/Options.h"
 #include "checker/SettingsCheck.h"
 #include "src/settings/NumberScan.h"
 #include "src/settings/PickupSettings.h"
@@ -378,6 +381,87 @@ TEST(CheckerProgram, AnswersEveryCommandLineWithItsOwnStatus) {
     }
     std::ifstream page(game.path() / "page.html");
     EXPECT_TRUE(page.good());
+}
+
+// Whether `line` names `option` as a word of its own ("--set", but not within "--settings").
+bool NamesOption(const std::string& line, const std::string& option) {
+    for (std::size_t at = line.find(option); at != std::string::npos; at = line.find(option, at + 1)) {
+        const std::size_t end = at + option.size();
+        if (end == line.size() || !(std::islower(static_cast<unsigned char>(line[end])) || line[end] == '-')) return true;
+    }
+    return false;
+}
+
+// The option table's rules on the real program: a command line that breaks one is refused with
+// status 3 and a first line naming the options that clash, and nothing is written; one that
+// keeps them goes on. A missing game folder is told first.
+TEST(CheckerProgram, RefusesOptionsThatDoNotGoTogetherNamingThemAndWritesNothing) {
+    TempFolder game;
+    game.write("game.exe", SupportedGame(110));
+    const std::string original = "PickupSize = 2\n";
+    const std::filesystem::path settings = game.write("Glimmerward.ini", original);
+    const std::string folder = game.path().string();
+    const std::string version = SettingsVersion(original);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> named;  // each in the refusal's first line
+    };
+    const Case cases[] = {
+        {{"--no-browser"}, 3, {"--no-browser", "--page"}},
+        {{"--replace"}, 3, {"--replace", "--save-preset"}},
+        {{"--key-modifiers", "ctrl+alt"}, 3, {"--key-modifiers", "--keys", "--page"}},
+        {{"--expect", version}, 3, {"--expect", "--set", "--reset", "--restore", "--apply-preset", "--import"}},
+        {{"--keys", "--html", "page.html"}, 3, {"--keys", "--html", "--page", "--no-browser", "--key-modifiers", "--all"}},
+        {{"--history", "--page"}, 3, {"--history", "--page", "--all", "--no-wait"}},
+        {{"--restore", version, "--reset", "PickupSize"}, 3, {"--restore", "--reset"}},
+        {{"--apply-preset", "Night", "--set", "PickupSize=3"}, 3, {"--apply-preset", "--set"}},
+        {{"--export", "--html", "page.html"}, 3, {"--export", "--html"}},
+        {{"--presets", "--import", "-"}, 3, {"--presets", "--save-preset", "--apply-preset", "--export", "--import"}},
+        {{"--restore", version, "--restore", version}, 3, {"--restore"}},
+        {{"--set", "--all"}, 3, {"--set"}},
+        {{"--history", "--all"}, 0, {}},
+        {{"--set", "PickupSize=3", "--expect", "0000000000000000"}, 5, {}},
+        {{"--history", "--set", "PickupSize=3", (game.path() / "missing").string()}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        if (c.status != 2) arguments.push_back(folder);
+        const CheckerRun run = RunChecker(arguments);
+        EXPECT_EQ(c.status, run.status) << c.arguments.front() << "\n" << run.output;
+        const std::string first = run.output.substr(0, run.output.find('\n'));
+        for (const std::string& option : c.named) EXPECT_TRUE(NamesOption(first, option)) << option << " in: " << first;
+        EXPECT_EQ(original, ReadFile(settings)) << c.arguments.front();
+    }
+}
+
+// --help lists every option of the table, with its argument and help text, at the start of a
+// line; it names no option that the table lacks; and it fits the 80 columns that a pipe gets.
+TEST(CheckerProgram, HelpListsEveryOptionOfTheTable) {
+    const CheckerRun help = RunChecker({"--help"});
+    EXPECT_EQ(0, help.status) << help.output;
+    for (const OptionRow& row : OptionTable) {
+        EXPECT_FALSE(OptionWords(row.help).empty()) << row.help;
+        EXPECT_FALSE(OptionWords(row.group).empty()) << row.group;
+        std::string entry = "\n  " + (row.shortName.empty() ? std::string() : std::string(row.shortName) + ", ") +
+                            std::string(row.name);
+        if (row.argument == Argument::OptionalName) entry += " [" + std::string(row.placeholder) + "]";
+        else if (row.argument != Argument::None) entry += " " + std::string(row.placeholder);
+        const std::size_t at = help.output.find(entry);
+        ASSERT_NE(std::string::npos, at) << entry << " in:\n" << help.output;
+        const char after = help.output[at + entry.size()];
+        EXPECT_TRUE(after == ' ' || after == '\n') << entry;
+    }
+    std::size_t lineStart = 0;
+    for (std::size_t end; (end = help.output.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
+        EXPECT_LE(end - lineStart, 80u) << help.output.substr(lineStart, end - lineStart);
+    }
+    for (std::size_t at = help.output.find("--"); at != std::string::npos; at = help.output.find("--", at + 2)) {
+        const std::size_t end = help.output.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string name = help.output.substr(at, end - at);
+        EXPECT_NE(nullptr, FindOption(name)) << name << " is no option of the table";
+    }
+    EXPECT_EQ(help.output, RunChecker({"-h"}).output);
 }
 
 TEST(CheckerProgram, SetChangesTheFileThePluginUsesAndTwoAtOnceBothLand) {

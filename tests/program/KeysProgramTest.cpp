@@ -166,8 +166,8 @@ TEST(KeysProgram, RefusesModifiersItDoesNotKnowAndKeysBesideAChange) {
     } cases[] = {
         {{"--keys", "--key-modifiers", "ctrl+hyper"}, "\"hyper\" is no modifier"},
         {{"--keys", "--key-modifiers", "shift+shift"}, "names shift twice"},
-        {{"--key-modifiers", "ctrl+alt"}, "--key-modifiers goes with --keys"},
-        {{"--keys", "--set", "PickupSize=3"}, "--keys goes with no option but"},
+        {{"--key-modifiers", "ctrl+alt"}, "--key-modifiers goes with --page or --keys"},
+        {{"--keys", "--set", "PickupSize=3"}, "--keys goes with no other option but"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
