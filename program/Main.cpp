@@ -26,7 +26,6 @@
 #include "edit/SettingsWriter.h"
 #include "files/FileSystem.h"
 #include "page/ChangeWords.h"
-#include "page/KeyWords.h"
 #include "page/PageServer.h"
 #include "page/PageState.h"
 #include "presets/PresetName.h"
@@ -37,6 +36,8 @@
 #include "program/KeysCommand.h"
 #include "program/PresetCommands.h"
 #include "src/settings/SettingsLocation.h"
+#include "words/KeyWords.h"
+#include "words/PresetWords.h"
 
 namespace {
 
@@ -137,9 +138,9 @@ std::optional<ExitStatus> ReadPresetOption(Options& options, PresetAction action
     // A name is a value, refused as the writer refuses a value: the usage would bury it.
     const auto takeName = [&]() -> std::optional<ExitStatus> {
         options.preset.name = args[++i];
-        const std::string problem = PresetNameProblem(options.preset.name);
-        if (problem.empty()) return std::nullopt;
-        Complain(problem);
+        const std::optional<PresetProblem> problem = PresetNameProblem(options.preset.name);
+        if (!problem) return std::nullopt;
+        Complain(PresetProblemText(EnglishWords(), *problem));
         Complain(action == PresetAction::Save     ? "no preset was saved"
                  : action == PresetAction::Export ? "nothing was exported"
                                                   : "nothing was changed");
@@ -184,7 +185,7 @@ std::variant<Options, ExitStatus> ReadOptions(const std::vector<std::string>& ar
         } else if (arg == "--key-modifiers") {
             if (!valueFollows) return Refuse("--key-modifiers needs the modifiers, as in --key-modifiers ctrl+alt+shift");
             const ModifiersRead read = ReadKeyModifiers(args[++i]);
-            if (read.problem != ModifiersProblem::None) return Refuse(ModifiersProblemText(read));
+            if (read.problem != ModifiersProblem::None) return Refuse(ModifiersProblemText(EnglishWords(), read));
             options.keyModifiers = read.modifiers;
         } else if (arg == "--set" || arg == "--reset" || arg == "--expect" || arg == "--restore") {
             if (!valueFollows) {
