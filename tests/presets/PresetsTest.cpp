@@ -16,9 +16,11 @@
 
 #include "basis/ValueText.h"
 #include "presets/PresetName.h"
+#include "presets/SharedText.h"
 #include "tests/presets/PresetProblems.h"
 #include "tests/support/HeldLock.h"
 #include "tests/support/TempFolder.h"
+#include "words/Languages.h"
 
 namespace {
 
@@ -422,5 +424,41 @@ TEST(Presets, APresetsFolderThatIsALinkIsNeverWrittenThrough) {
     EXPECT_EQ("# Glimmerward preset: Night\nPickupSize = 3\n", FileBytes(elsewhere.path() / "Night.ini"));
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// The lines an import reads back are data: a preset saved while the checker speaks another
+// language, and the text shared from it, read back whole where it speaks English.
+TEST(Presets, SavedAndSharedUnderAnotherLanguageReadBackWholeUnderEnglish) {
+    const Words accented(*CatalogForCode("en-XA"));
+    TempFolder game;
+    const fs::path settings = game.write("Glimmerward.ini", "PickupSize = 2.5\nTurnSpeed = -1\nPickupColor_5 = 255 0 0 255 2\n");
+    const PresetOutcome saved = SavePreset(settings.string(), "Night", false);
+    ASSERT_EQ(WriteStatus::Written, saved.status) << Said(saved.problems);
+    ASSERT_TRUE(saved.done.has_value());
+    const std::string said = PresetDoneText(accented, *saved.done);
+    EXPECT_NE(PresetDoneText(EnglishWords(), *saved.done), said);  // the words are the other language's
+    EXPECT_NE(std::string::npos, said.find("\"Night\"")) << said;
+
+    const std::string file = FileBytes(game.path() / "Glimmerward-presets" / "Night.ini");
+    EXPECT_TRUE(file.starts_with("# Glimmerward preset: Night\n# key number: 1\n# made by glimmerward-check ")) << file;
+    EXPECT_NE(std::string::npos, file.find("\n# 3 settings follow\n")) << file;
+    const PresetValues preset = ReadPreset(settings.string(), "Night");
+    ASSERT_TRUE(preset.values.has_value()) << Said(preset.problems);
+    EXPECT_EQ(std::vector<std::string>{}, Differences(Read(settings), *preset.values));
+    EXPECT_EQ(std::optional<int>(1), KeyNumberOf(file));
+
+    const std::string shared = PresetText(*preset.values, preset.name);
+    const PresetValues imported = ReadDeliveredText(shared, SharedProblems::Refuse);
+    ASSERT_TRUE(imported.values.has_value()) << Said(imported.problems);
+    EXPECT_EQ("Night", imported.name);
+    EXPECT_EQ(std::vector<std::string>{}, Differences(Read(settings), *imported.values));
+    // Cut off under the other language, it is told as cut off by the count it carries.
+    const PresetValues cut = ReadDeliveredText(shared.substr(0, shared.rfind("PickupColor_5")), SharedProblems::Refuse);
+    ASSERT_EQ(1u, cut.problems.size());
+    EXPECT_EQ(Facts(PresetProblem{.kind = PresetProblemKind::ShareCutOff, .count = 2, .limit = 3}), Facts(cut.problems.front()));
+}
 
 }  // namespace
