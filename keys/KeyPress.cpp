@@ -37,7 +37,7 @@ struct Look {
     std::string preset;
     PressResult refusal = PressResult::NoPreset;
     std::vector<std::string> claimants;
-    std::vector<std::string> problems;
+    std::vector<PresetProblem> problems;
 };
 
 Look PresetLook(const fs::path& settingsPath, const PresetKeys& keys, int number) {

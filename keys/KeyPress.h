@@ -10,6 +10,7 @@
 
 #include "edit/SettingsWriter.h"
 #include "keys/SystemKeys.h"
+#include "presets/PresetProblem.h"
 
 // For each key, the version that its last press replaced, in this run: a number key (or the
 // defaults' key) pressed again while its look is still on goes back to it.
@@ -39,7 +40,7 @@ struct PressOutcome {
     bool wentBack = false;               // Changed back to the version the key's last press replaced
     std::string preset;                  // the preset applied, or refused; empty for the defaults
     std::vector<std::string> claimants;  // the presets that carry the number, for NumberTwice
-    std::vector<std::string> problems;   // the preset's, in the checker's words, for PresetRefused
+    std::vector<PresetProblem> problems; // the preset's, for PresetRefused
     WriteOutcome write;                  // the writer's answer, where it was asked
 };
 

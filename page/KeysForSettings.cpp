@@ -4,7 +4,8 @@
 #include <ctime>
 
 #include "keys/KeyPress.h"
-#include "page/KeyWords.h"
+#include "page/ChangeWords.h"
+#include "words/KeyWords.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ struct KeysForSettings::Listening {
     void press(const SystemKey& key) {
         const PressOutcome outcome = PressKey(settings, defaults, key, memory);
         PlayKeySound(PressSound(outcome));
-        say(ClockText() + "  " + PressLine(outcome, modifiers));
+        // The window's words: English until the checker's language reaches the keys.
+        const std::vector<std::string> writeProblems = WriteProblemLines(outcome.write.problems, {});
+        say(ClockText() + "  " + PressLine(EnglishWords(), outcome, modifiers, writeProblems));
     }
 };
 

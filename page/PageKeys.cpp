@@ -1,7 +1,7 @@
 #include "page/PageKeys.h"
 
-#include "page/KeyWords.h"
 #include "presets/Presets.h"
+#include "words/KeyWords.h"
 
 using nlohmann::json;
 
@@ -19,27 +19,29 @@ std::string_view StateName(KeyState state) {
 }  // namespace
 
 json PageKeysState(const KeysForSettings* keys, const PageFile& file) {
+    // English until the page's language reaches its C++.
+    const Words& words = EnglishWords();
     json answer = {{"available", SystemWideKeysExist()}, {"on", false}, {"keys", json::array()}};
     if (!SystemWideKeysExist()) {
-        answer["why"] = NoKeysText({SystemKeysStart::NoSystemKeys, 0, {}});
+        answer["why"] = NoKeysText(words, {SystemKeysStart::NoSystemKeys, 0, {}});
         return answer;
     }
     const PresetKeys presets = ListPresetKeys(PresetFolder(file.path));
     if (!keys) {
         for (const SystemKey& key : SystemKeyTable) {
-            answer["keys"].push_back({{"key", KeyName(key, file.keyModifiers)}, {"does", KeyDoes(key, presets)}, {"state", "off"}});
+            answer["keys"].push_back({{"key", KeyName(key, file.keyModifiers)}, {"does", KeyDoes(words, key, presets)}, {"state", "off"}});
         }
         return answer;
     }
     const SystemKeysStarted& started = keys->started();
     if (started.kind != SystemKeysStart::Listening) {
-        answer["why"] = NoKeysText(started);
+        answer["why"] = NoKeysText(words, started);
         return answer;
     }
     answer["on"] = true;
     for (const KeyRegistration& key : started.keys) {
-        json entry = {{"key", KeyName(key.key, keys->modifiers())}, {"does", KeyDoes(key.key, presets)}, {"state", StateName(key.state)}};
-        if (const std::string problem = KeyProblem(key, keys->modifiers()); !problem.empty()) entry["problem"] = problem;
+        json entry = {{"key", KeyName(key.key, keys->modifiers())}, {"does", KeyDoes(words, key.key, presets)}, {"state", StateName(key.state)}};
+        if (const std::string problem = KeyProblem(words, key, keys->modifiers()); !problem.empty()) entry["problem"] = problem;
         answer["keys"].push_back(std::move(entry));
     }
     return answer;

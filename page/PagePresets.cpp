@@ -6,9 +6,10 @@
 
 #include "basis/Text.h"
 #include "basis/ValueText.h"
-#include "page/ShareRepairWords.h"
 #include "presets/Presets.h"
 #include "presets/SharedText.h"
+#include "words/PresetWords.h"
+#include "words/ShareRepairWords.h"
 
 using nlohmann::json;
 
@@ -31,38 +32,42 @@ std::string NeedsText(const char* name) { return "The request needs \"" + std::s
 
 ChangeAnswer JsonOnly(int status, json body) { return {status, std::move(body), {}, {}}; }
 
-ChangeAnswer ProblemsOnly(int status, const std::vector<std::string>& problems) {
-    return JsonOnly(status, {{"problems", PageTexts(problems)}});
+// The page's words: English until the page's language reaches its C++.
+const Words& PageWords() { return EnglishWords(); }
+
+ChangeAnswer ProblemsOnly(int status, const std::vector<PresetProblem>& problems) {
+    return JsonOnly(status, {{"problems", PageTexts(PresetProblemLines(PageWords(), problems))}});
 }
 
 // Advice for a presets folder that may not be written, as the writer's for the settings file's
 // folder; the writer's other words speak of the settings file alone.
 std::string PresetAdvice(const PresetOutcome& outcome) {
     if (outcome.obstacle != WriteObstacle::FolderNotWritable) return {};
-    return "The presets folder, Glimmerward-presets beside the settings file, may not be written to. If the game lies "
-           "in a protected folder such as Program Files, close the checker's window and start glimmerward-check as "
-           "administrator (right-click it, then \"Run as administrator\"), or move the game to a folder of your own.";
+    return PageWords()(Msg::PresetAdviceFolderNotWritable);
 }
 
-ChangeAnswer PresetAnswer(const PageFile& file, const PresetOutcome& outcome, const char* outcomeName) {
+// `problems` and `done` in words where the page's own answer has them, else the outcome's.
+ChangeAnswer PresetAnswer(const PageFile& file, const PresetOutcome& outcome, const char* outcomeName,
+                          std::vector<std::string> problems = {}, std::vector<std::string> done = {}) {
+    if (problems.empty()) problems = PresetProblemLines(PageWords(), outcome.problems);
+    if (done.empty() && outcome.done) done.push_back(PresetDoneText(PageWords(), *outcome.done));
     json body = PagePresetList(file);
     body["outcome"] = outcomeName;
-    body["problems"] = PageTexts(outcome.problems);
-    body["done"] = PageTexts(outcome.done);
+    body["problems"] = PageTexts(problems);
+    body["done"] = PageTexts(done);
     if (const std::string advice = PresetAdvice(outcome); !advice.empty()) body["advice"] = advice;
-    return {200, std::move(body), outcome.done, {}};
+    return {200, std::move(body), std::move(done), {}};
 }
 
 ChangeAnswer ApplyValues(const PageFile& file, const PresetValues& read, const std::string& expect) {
     if (!read.values) {
         WriteOutcome refused;
         refused.status = read.status;
-        ChangeAnswer answer = ChangeAnswerOf(file, std::move(refused), read.problems);
+        ChangeAnswer answer = ChangeAnswerOf(file, std::move(refused), PresetProblemLines(PageWords(), read.problems));
         // The writer's advice for NoFile is about the settings file: here a preset or its folder
         // could not be read.
         if (read.status == WriteStatus::NoFile) {
-            answer.body["advice"] = "Check that you may read the preset's file and the folder Glimmerward-presets beside "
-                                    "the settings file, then apply it again.";
+            answer.body["advice"] = PageWords()(Msg::PresetAdviceUnreadable);
         }
         return answer;
     }
@@ -157,8 +162,8 @@ ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& reques
     }
     return JsonOnly(200, {{"refused", !shared.values},
                           {"name", shared.name},
-                          {"problems", PageTexts(shared.problems)},
-                          {"repaired", ShareRepairLine(shared.repairs)},
+                          {"problems", PageTexts(PresetProblemLines(PageWords(), shared.problems))},
+                          {"repaired", ShareRepairLine(PageWords(), shared.repairs)},
                           {"changes", std::move(changes)}});
 }
 
@@ -191,22 +196,20 @@ ChangeAnswer PageDeletePreset(const PageFile& file, const PresetRequest& request
 
 ChangeAnswer PageSetPresetKey(const PageFile& file, const PresetRequest& request) {
     PresetOutcome outcome = SetPresetKeyNumber(file.path, request.name, request.key, TurnWait::AnswerAtOnce);
-    const std::string preset = "the preset \"" + request.name + "\"";
+    const Words& words = PageWords();
     switch (outcome.keyRefusal) {
-        case KeyNumberRefusal::OutOfRange:
-            outcome.problems = {"A preset's key number is one from 1 to 9, or none."};
-            return PresetAnswer(file, outcome, "bad-input");
+        case KeyNumberRefusal::OutOfRange: return PresetAnswer(file, outcome, "bad-input", {words(Msg::PresetKeyOutOfRange)});
         case KeyNumberRefusal::Taken:
-            outcome.problems = {"Key " + std::to_string(*request.key) + " is carried by " + QuotedList(outcome.keyHolders) +
-                                " already: choose a free number, or take it from " +
-                                (outcome.keyHolders.size() == 1 ? "that preset" : "those presets") + " first."};
-            return PresetAnswer(file, outcome, "taken");
+            return PresetAnswer(file, outcome, "taken",
+                                {words.counted(Msg::PresetKeyTakenBy, outcome.keyHolders.size(),
+                                               {{"key", *request.key}, {"presets", QuotedList(outcome.keyHolders)}})});
         case KeyNumberRefusal::None: break;
     }
     if (outcome.status == WriteStatus::Written) {
-        outcome.done = {outcome.keyNumber ? "gave " + preset + " key " + std::to_string(*outcome.keyNumber)
-                                          : "took the key number from " + preset};
-        return PresetAnswer(file, outcome, "written");
+        const std::string done = outcome.keyNumber
+                                     ? words(Msg::PresetKeyGiven, {{"name", request.name}, {"key", *outcome.keyNumber}})
+                                     : words(Msg::PresetKeyTakenAway, {{"name", request.name}});
+        return PresetAnswer(file, outcome, "written", {}, {done});
     }
     if (outcome.missing) return PresetAnswer(file, outcome, "not-found");
     return PresetAnswer(file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");

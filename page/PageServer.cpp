@@ -28,7 +28,7 @@
 #endif
 
 #include "page/EmbeddedFiles.h"
-#include "page/KeyWords.h"
+#include "words/KeyWords.h"
 #include "page/PageChange.h"
 #include "page/PageHistory.h"
 #include "page/PageKey.h"
@@ -413,14 +413,15 @@ void PageSite::switchKeys(bool on) {
     if (!on) {
         if (!keys) return;
         keys.reset();
-        say("The keys are off.");
+        say(EnglishWords()(Msg::KeysOff));
         return;
     }
     if (keys && keys->started().kind == SystemKeysStart::Listening) return;
     keys = std::make_unique<KeysForSettings>(file.path, file.defaults, file.keyModifiers, [this](const std::string& line) {
         asio::post(io, [this, line] { say(line); });
     });
-    for (const std::string& line : KeysStartLines(keys->started(), file.keyModifiers, ListPresetKeys(PresetFolder(file.path)))) {
+    const PresetKeys presets = ListPresetKeys(PresetFolder(file.path));
+    for (const std::string& line : KeysStartLines(EnglishWords(), keys->started(), file.keyModifiers, presets)) {
         say(line);
     }
 }

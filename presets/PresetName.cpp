@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::string_view NameAdvice =
-    "a name is made of letters A to Z, digits, spaces and - _ ( ) ., such as \"Night look (v2)\"";
-
 bool Allowed(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            std::string_view(" -_().").find(c) != std::string_view::npos;
@@ -26,30 +23,24 @@ bool DeviceName(std::string_view stem) {
 
 }  // namespace
 
-std::string PresetNameProblem(std::string_view name) {
-    if (name.empty()) return "the preset needs a name: " + std::string(NameAdvice);
+std::optional<PresetProblem> PresetNameProblem(std::string_view name) {
+    if (name.empty()) return PresetProblem{.kind = PresetProblemKind::NameEmpty};
     if (name.size() > LongestPresetName) {
-        return "the name is " + std::to_string(name.size()) + " characters long, but a preset's name has at most " +
-               std::to_string(LongestPresetName);
+        return PresetProblem{.kind = PresetProblemKind::NameTooLong, .count = name.size(), .limit = LongestPresetName};
     }
     if (const auto wrong = std::find_if_not(name.begin(), name.end(), Allowed); wrong != name.end()) {
         // A letter of another alphabet is named as the player typed it; only a byte of no text as a byte.
         const std::string_view rest = name.substr(static_cast<std::size_t>(wrong - name.begin()));
         const auto byte = static_cast<unsigned char>(*wrong);
         const std::size_t letter = byte >= 0x20 && byte != 0x7F ? Utf8CharacterLength(rest) : 0;
-        const std::string shown = letter ? "\"" + std::string(rest.substr(0, letter)) + "\"" : "the byte 0x" + HexByte(byte);
-        return "a preset's name may not hold " + shown + ": " + std::string(NameAdvice);
+        return PresetProblem{.kind = PresetProblemKind::NameCharacter, .character = std::string(rest.substr(0, letter)), .byte = byte};
     }
-    if (name.back() == '.' || name.back() == ' ') {
-        return "a preset's name may not end in a dot or a space, which Windows drops from file names";
-    }
+    if (name.back() == '.' || name.back() == ' ') return PresetProblem{.kind = PresetProblemKind::NameEndsInDotOrSpace};
     // Windows drops the blanks that end the part before the dot, too: "con .ini" is CON.
     const std::string_view stem = name.substr(0, name.find('.'));
     const std::string_view device = stem.substr(0, stem.find_last_not_of(' ') + 1);
     if (DeviceName(device)) {
-        return "\"" + std::string(device) + "\" is the name of a Windows device" +
-               (device.size() < stem.size() ? " once Windows drops the spaces after it" : "") +
-               ", which no file may have: choose another name";
+        return PresetProblem{.kind = PresetProblemKind::NameDevice, .name = std::string(device), .spacesDropped = device.size() < stem.size()};
     }
-    return {};
+    return std::nullopt;
 }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PresetOutcome Refused(WriteStatus status, std::string problem, WriteObstacle obstacle = WriteObstacle::None) {
+PresetOutcome Refused(WriteStatus status, PresetProblem problem, WriteObstacle obstacle = WriteObstacle::None) {
     PresetOutcome outcome;
     outcome.status = status;
     outcome.problems.push_back(std::move(problem));
@@ -28,21 +28,30 @@ PresetOutcome Refused(WriteStatus status, std::string problem, WriteObstacle obs
     return outcome;
 }
 
-PresetValues RefusedValues(WriteStatus status, std::string problem) {
+PresetValues RefusedValues(WriteStatus status, PresetProblem problem) {
     PresetValues read;
     read.status = status;
     read.problems.push_back(std::move(problem));
     return read;
 }
 
+// What a lower step said, passed on as it said it.
+PresetProblem LowerProblem(std::string detail) {
+    return {.kind = PresetProblemKind::FileProblem, .detail = std::move(detail)};
+}
+
+PresetProblem Missing(const fs::path& folder, std::string_view name) {
+    return {.kind = PresetProblemKind::NoSuchPreset, .name = std::string(name), .path = folder};
+}
+
 PresetOutcome NoSuchPreset(const fs::path& folder, std::string_view name) {
-    PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
+    PresetOutcome outcome = Refused(WriteStatus::BadInput, Missing(folder, name));
     outcome.missing = true;
     return outcome;
 }
 
-std::string ReadOnlyText(const fs::path& path) {
-    return PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again";
+PresetOutcome ReadOnlyRefusal(const fs::path& path) {
+    return Refused(WriteStatus::NotWritten, {.kind = PresetProblemKind::ReadOnly, .path = path}, WriteObstacle::ReadOnly);
 }
 
 fs::path PathIn(const fs::path& folder, std::string_view name) {
@@ -67,27 +76,23 @@ FoundPreset FindPreset(const PresetListing& listing, std::string_view name) {
     return found;
 }
 
-std::string AlikeText(std::string_view name, const std::vector<std::string>& alike) {
-    return "\"" + std::string(name) + "\" names more than one preset, for " + QuotedList(alike) +
-           " differ only in case: give the name as one of them spells it";
+PresetProblem Alike(std::string_view name, std::vector<std::string> alike) {
+    return {.kind = PresetProblemKind::NamesSeveral, .name = std::string(name), .names = std::move(alike)};
 }
 
-std::string FolderUnreadableText(const std::filesystem::path& folder) {
-    return "the presets folder " + PathText(folder) + " cannot be read: check that you may open that folder";
+PresetProblem FolderUnreadable(const std::filesystem::path& folder) {
+    return {.kind = PresetProblemKind::FolderUnreadable, .path = folder};
 }
 
-// The writers' turn of a presets folder in words about the folder: the path its lock is named
+// The writers' turn of a presets folder told about the folder: the path its lock is named
 // after is no file of its own.
-std::string TurnProblem(const WriterTurn& turn, const std::filesystem::path& folder, TurnWait wait) {
+PresetProblem TurnProblem(const WriterTurn& turn, const std::filesystem::path& folder, TurnWait wait) {
     switch (turn.obstacle()) {
-        case WriteObstacle::FolderNotWritable:
-            return FolderNotWritableText(folder, "no preset can be saved in it or deleted from it");
+        case WriteObstacle::FolderNotWritable: return {.kind = PresetProblemKind::FolderNotWritable, .path = folder};
         case WriteObstacle::AnotherWriter:
-            return wait == TurnWait::WaitForTurn
-                       ? "another run of the checker kept the presets folder " + PathText(folder) + " busy for too long: try again"
-                       : "another preset of " + PathText(folder) + " is being saved or deleted right now, so this one was not: "
-                                                         "make it again in a moment";
-        default: return turn.problem();
+            return {.kind = wait == TurnWait::WaitForTurn ? PresetProblemKind::FolderBusy : PresetProblemKind::FolderTurnTaken,
+                    .path = folder};
+        default: return LowerProblem(turn.problem());
     }
 }
 
@@ -99,33 +104,28 @@ bool ExcusedWhenExact(Finding kind) { return kind == Finding::NotFinite || kind 
 // another encoding, or is no text at all.
 bool MeansNoText(Finding kind) { return kind == Finding::NotText || kind == Finding::NulByte; }
 
-struct Warning {
-    Finding kind;
-    std::string text;
-};
-
 // The checker's warnings on a text it checked, each with its line, in the order its report
 // lists them.
-std::vector<Warning> Warnings(SettingsCheck check) {
+std::vector<PresetTextWarning> Warnings(SettingsCheck check) {
     Report report;
     report.read = true;
     report.check = std::move(check);
     const ReportProblems listed = Problems(report);
-    std::vector<Warning> warnings;
-    for (const Note* note : listed.leading) warnings.push_back({note->kind, NoteText(*note)});
+    std::vector<PresetTextWarning> warnings;
+    for (const Note* note : listed.leading) warnings.push_back({*note, std::nullopt});
     for (const PieceVerdict* piece : listed.pieces) {
         for (const Note& note : piece->notes) {
             if (!IsWarning(note.kind) || (piece->toolsText && ExcusedWhenExact(note.kind))) continue;
-            warnings.push_back({note.kind, LineAndPiece(piece->line, piece->piece) + ": " + piece->shown + ": " + NoteText(note)});
+            warnings.push_back({note, *piece});
         }
         // A summary stands for more pieces of this one's kind: that of its first warning.
         if (piece->summarisedMore > 0) {
             const auto first = std::find_if(piece->notes.begin(), piece->notes.end(),
                                             [](const Note& note) { return IsWarning(note.kind); });
-            warnings.push_back({first->kind, SummaryText(*piece)});
+            warnings.push_back({*first, *piece, true});
         }
     }
-    for (const Note* note : listed.trailing) warnings.push_back({note->kind, NoteText(*note)});
+    for (const Note* note : listed.trailing) warnings.push_back({*note, std::nullopt});
     return warnings;
 }
 
@@ -146,8 +146,8 @@ struct HeldFolder {
         // Never through a link: the presets and their lock would land wherever it leads.
         if (const FileKind kind = LookAtPathAsItIs(folder).kind; kind != FileKind::Folder) {
             refusal = Refused(WriteStatus::NotWritten,
-                              PathText(folder) + (kind == FileKind::Link ? " is a link, which the checker never follows: remove the link, then try again"
-                                                                         : " is no folder: remove or rename it, then try again"));
+                              {.kind = kind == FileKind::Link ? PresetProblemKind::FolderIsLink : PresetProblemKind::NotAFolder,
+                               .path = folder});
             return;
         }
         turn.emplace(folder / "presets", wait, player);
@@ -157,11 +157,11 @@ struct HeldFolder {
         }
         listing = ListPresetFolder(folder);
         if (listing.state == PresetFolderState::Unreadable) {
-            refusal = Refused(WriteStatus::NoFile, FolderUnreadableText(folder));
+            refusal = Refused(WriteStatus::NoFile, FolderUnreadable(folder));
             return;
         }
         found = FindPreset(listing, name);
-        if (!found.alike.empty()) refusal = Refused(WriteStatus::BadInput, AlikeText(name, found.alike));
+        if (!found.alike.empty()) refusal = Refused(WriteStatus::BadInput, Alike(name, found.alike));
     }
 
     FileTraits player;  // whose files the folder's are, to a run as root
@@ -256,7 +256,7 @@ PresetListing ListPresetFolder(const std::filesystem::path& folder) {
         if (file.size() <= PresetExtension.size()) continue;
         const std::string_view extension = std::string_view(file).substr(file.size() - PresetExtension.size());
         const std::string_view name = std::string_view(file).substr(0, file.size() - PresetExtension.size());
-        if (EqualsIgnoringCase(extension, PresetExtension) && PresetNameProblem(name).empty()) listing.names.emplace_back(name);
+        if (EqualsIgnoringCase(extension, PresetExtension) && !PresetNameProblem(name)) listing.names.emplace_back(name);
     }
     if (error) {
         // A listing cut short would show presets missing that are there.
@@ -294,22 +294,22 @@ std::vector<int> KeyNumbersClaimedTwice(const PresetKeys& keys) {
 PresetValues ReadSharedText(std::string_view text) {
     if (text.size() > LargestShareText) {
         return RefusedValues(WriteStatus::BadInput,
-                             "the text is " + std::to_string(text.size()) + " bytes long, more than the " +
-                                 std::to_string(LargestShareText >> 10) +
-                                 " KiB a preset may have: a preset is a few lines of settings");
+                             {.kind = PresetProblemKind::TextTooLarge, .count = text.size(), .limit = LargestShareText});
     }
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-        return RefusedValues(WriteStatus::BadInput,
-                             "there is no text: copy the whole preset, from its first comment line to its last setting");
+        return RefusedValues(WriteStatus::BadInput, {.kind = PresetProblemKind::TextBlank});
     }
     // One check gives both the values and the warnings.
     SettingsCheck check = CheckSettingsText(text);
     const PickupValues values = check.values;
-    const std::vector<Warning> warnings = Warnings(std::move(check));
-    const bool noText = std::any_of(warnings.begin(), warnings.end(), [](const Warning& w) { return MeansNoText(w.kind); });
+    std::vector<PresetTextWarning> warnings = Warnings(std::move(check));
+    const bool noText =
+        std::any_of(warnings.begin(), warnings.end(), [](const PresetTextWarning& w) { return MeansNoText(w.note.kind); });
     PresetValues read;
-    for (const Warning& warning : warnings) {
-        if (!noText || MeansNoText(warning.kind)) read.problems.push_back(warning.text);
+    for (PresetTextWarning& warning : warnings) {
+        if (!noText || MeansNoText(warning.note.kind)) {
+            read.problems.push_back({.kind = PresetProblemKind::TextWarning, .warning = std::move(warning)});
+        }
     }
     if (noText) return read;
     read.values = values;
@@ -335,22 +335,20 @@ std::string SharedTextName(std::string_view text) {
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
         if (!line.starts_with(NameLineStart)) return {};
         const std::string_view name = line.substr(NameLineStart.size());
-        return PresetNameProblem(name).empty() ? std::string(name) : std::string();
+        return PresetNameProblem(name) ? std::string() : std::string(name);
     }
     return {};
 }
 
 PresetValues ReadPreset(const fs::path& settingsPath, std::string_view name) {
-    if (const std::string problem = PresetNameProblem(name); !problem.empty()) {
-        return RefusedValues(WriteStatus::BadInput, problem);
-    }
+    if (std::optional<PresetProblem> problem = PresetNameProblem(name)) return RefusedValues(WriteStatus::BadInput, std::move(*problem));
     const fs::path folder = PresetFolder(settingsPath);
     const PresetListing listing = ListPresetFolder(folder);
-    if (listing.state == PresetFolderState::Unreadable) return RefusedValues(WriteStatus::NoFile, FolderUnreadableText(folder));
+    if (listing.state == PresetFolderState::Unreadable) return RefusedValues(WriteStatus::NoFile, FolderUnreadable(folder));
     const FoundPreset found = FindPreset(listing, name);
-    if (!found.alike.empty()) return RefusedValues(WriteStatus::BadInput, AlikeText(name, found.alike));
+    if (!found.alike.empty()) return RefusedValues(WriteStatus::BadInput, Alike(name, found.alike));
     const auto missing = [&] {
-        PresetValues none = RefusedValues(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
+        PresetValues none = RefusedValues(WriteStatus::BadInput, Missing(folder, name));
         none.missing = true;
         return none;
     };
@@ -359,9 +357,9 @@ PresetValues ReadPreset(const fs::path& settingsPath, std::string_view name) {
     // Gone since the listing, or a link, a folder or a pipe put in its place: no preset of this folder.
     const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
     if (!file.exists || file.link || file.folder || file.notAFile) return missing();
-    if (!file.problem.empty()) return RefusedValues(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
+    if (!file.problem.empty()) return RefusedValues(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, LowerProblem(file.problem));
     PresetValues read = ReadPresetText(file.bytes);
-    for (std::string& problem : read.problems) problem = PathText(path) + ": " + problem;
+    for (PresetProblem& problem : read.problems) problem.path = path;
     read.name = found.file;
     return read;
 }
@@ -370,7 +368,7 @@ PresetValues ReadSettingsValues(const fs::path& settingsPath) {
     const FileRead file = ReadWholeFile(settingsPath, LargestSettingsFile);
     if (!file.problem.empty()) {
         return RefusedValues(file.folder || file.notAFile || file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile,
-                             file.problem);
+                             LowerProblem(file.problem));
     }
     PresetValues read;
     read.values = file.exists ? ReadPickupSettings(TextSource(file.bytes)).values : DefaultPickupReading().values;
@@ -379,21 +377,21 @@ PresetValues ReadSettingsValues(const fs::path& settingsPath) {
 }
 
 PresetOutcome SavePreset(const fs::path& settingsPath, std::string_view name, bool replace, TurnWait wait) {
-    if (const std::string problem = PresetNameProblem(name); !problem.empty()) return Refused(WriteStatus::BadInput, problem);
-    const PresetValues current = ReadSettingsValues(settingsPath);
-    if (!current.values) return Refused(current.status, current.problems.front());
+    if (std::optional<PresetProblem> problem = PresetNameProblem(name)) return Refused(WriteStatus::BadInput, std::move(*problem));
+    PresetValues current = ReadSettingsValues(settingsPath);
+    if (!current.values) return Refused(current.status, std::move(current.problems.front()));
     return SavePresetValues(settingsPath, name, *current.values, replace, wait);
 }
 
 PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view name, const PickupValues& values,
                                bool replace, TurnWait wait) {
-    if (const std::string problem = PresetNameProblem(name); !problem.empty()) return Refused(WriteStatus::BadInput, problem);
+    if (std::optional<PresetProblem> problem = PresetNameProblem(name)) return Refused(WriteStatus::BadInput, std::move(*problem));
     const fs::path folder = PresetFolder(settingsPath);
     std::error_code error;
     if (!MakeFolder(folder) && !fs::is_directory(folder, error)) {
         const bool there = fs::exists(fs::symlink_status(folder, error));
-        if (there) return Refused(WriteStatus::NotWritten, PathText(folder) + " is no folder: remove or rename it, then try again");
-        return Refused(WriteStatus::NotWritten, FolderNotWritableText(folder), WriteObstacle::FolderNotWritable);
+        if (there) return Refused(WriteStatus::NotWritten, {.kind = PresetProblemKind::NotAFolder, .path = folder});
+        return Refused(WriteStatus::NotWritten, LowerProblem(FolderNotWritableText(folder)), WriteObstacle::FolderNotWritable);
     }
     // The presets of one folder take turns, so that two saves of one name cannot both see none.
     const HeldFolder held(folder, name, wait);
@@ -401,7 +399,7 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
     const FileTraits& player = held.player;
     const std::string& existing = held.found.file;
     if (!existing.empty() && !replace) {
-        PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is a preset \"" + existing + "\" already");
+        PresetOutcome outcome = Refused(WriteStatus::BadInput, {.kind = PresetProblemKind::Exists, .name = existing});
         outcome.exists = true;
         return outcome;
     }
@@ -409,9 +407,7 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
     const fs::path path = PathIn(folder, filed);
     FileTraits traits;
     if (!existing.empty()) {
-        if (IsReadOnly(path)) {
-            return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
-        }
+        if (IsReadOnly(path)) return ReadOnlyRefusal(path);
         traits = ReadableFile(path, LinkRule::NotFollowed).traits();
     }
     if (!traits.known) traits = player;
@@ -419,21 +415,18 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
     const std::optional<int> keyNumber = KeyNumberToSave(folder, held.listing, existing);
     const std::string text = PresetText(values, filed, keyNumber);
     const ReplaceResult replaced = ReplaceFileContents(path, text, traits);
-    if (!replaced.replaced) return Refused(WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
+    if (!replaced.replaced) return Refused(WriteStatus::NotWritten, LowerProblem(replaced.problem), replaced.obstacle);
 
     PresetOutcome outcome;
     outcome.keyNumber = keyNumber;
-    const std::size_t differing = Differing(values).size();
-    outcome.done.push_back((existing.empty() ? "saved preset \"" : "replaced preset \"") + filed + "\" as " + PathText(path) + ": " +
-                           (differing == 0 ? std::string("every setting at its default")
-                                           : std::to_string(differing) + (differing == 1 ? " setting differs" : " settings differ") +
-                                                 " from the defaults"));
+    outcome.done = PresetDone{existing.empty() ? PresetDoneKind::Saved : PresetDoneKind::Replaced, filed, path,
+                              Differing(values).size()};
     return outcome;
 }
 
 PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, TurnWait wait) {
     const fs::path folder = PresetFolder(settingsPath);
-    if (!PresetNameProblem(name).empty()) return NoSuchPreset(folder, name);
+    if (PresetNameProblem(name)) return NoSuchPreset(folder, name);
     // Saves and removals of one folder take turns: a preset saved meanwhile is not taken away unseen.
     std::error_code error;
     if (!fs::is_directory(folder, error)) return NoSuchPreset(folder, name);
@@ -442,11 +435,11 @@ PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, 
     const FoundPreset& found = held.found;
     if (found.file.empty()) return NoSuchPreset(folder, name);
     const fs::path path = PathIn(folder, found.file);
-    if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
+    if (IsReadOnly(path)) return ReadOnlyRefusal(path);
     const RemoveResult removed = RemoveOwnFile(path, held.player);
-    if (!removed.removed) return Refused(WriteStatus::NotWritten, removed.problem, removed.obstacle);
+    if (!removed.removed) return Refused(WriteStatus::NotWritten, LowerProblem(removed.problem), removed.obstacle);
     PresetOutcome outcome;
-    outcome.done.push_back("deleted preset \"" + found.file + "\", " + PathText(path));
+    outcome.done = PresetDone{PresetDoneKind::Deleted, found.file, path};
     return outcome;
 }
 
@@ -454,7 +447,7 @@ PresetOutcome SetPresetKeyNumber(const fs::path& settingsPath, std::string_view 
     if (number && !IsKeyNumber(*number)) return KeyRefused(KeyNumberRefusal::OutOfRange);
     const fs::path folder = PresetFolder(settingsPath);
     std::error_code error;
-    if (!PresetNameProblem(name).empty() || !fs::is_directory(folder, error)) return NoSuchPreset(folder, name);
+    if (PresetNameProblem(name) || !fs::is_directory(folder, error)) return NoSuchPreset(folder, name);
     // In the saves' turn: a save meanwhile cannot give the same number to another preset.
     const HeldFolder held(folder, name, wait);
     if (held.refusal) return *held.refusal;
@@ -468,14 +461,14 @@ PresetOutcome SetPresetKeyNumber(const fs::path& settingsPath, std::string_view 
     const fs::path path = PathIn(folder, filed);
     const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
     if (!file.exists || file.link || file.folder || file.notAFile) return NoSuchPreset(folder, name);
-    if (!file.problem.empty()) return Refused(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
+    if (!file.problem.empty()) return Refused(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, LowerProblem(file.problem));
     PresetOutcome outcome;
     outcome.keyNumber = number;
     const std::string text = WithKeyNumber(file.bytes, number);
     if (text == file.bytes) return outcome;
-    if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
+    if (IsReadOnly(path)) return ReadOnlyRefusal(path);
     RemoveDeadTemporaries(path, held.player);
     const ReplaceResult replaced = ReplaceFileContents(path, text, file.traits.known ? file.traits : held.player);
-    if (!replaced.replaced) return Refused(WriteStatus::NotWritten, replaced.problem, replaced.obstacle);
+    if (!replaced.replaced) return Refused(WriteStatus::NotWritten, LowerProblem(replaced.problem), replaced.obstacle);
     return outcome;
 }

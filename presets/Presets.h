@@ -14,6 +14,7 @@
 
 #include "edit/SettingsWriter.h"
 #include "presets/PresetHeader.h"
+#include "presets/PresetProblem.h"
 #include "presets/ShareTextRepair.h"
 #include "src/settings/PickupSettings.h"
 
@@ -95,8 +96,8 @@ enum class KeyNumberRefusal {
 // What a preset command did, or why it did nothing; the status is the command line's.
 struct PresetOutcome {
     WriteStatus status = WriteStatus::Written;
-    std::vector<std::string> done;      // for the player, in order
-    std::vector<std::string> problems;  // why nothing was written
+    std::optional<PresetDone> done;       // what a save or a removal did
+    std::vector<PresetProblem> problems;  // why nothing was written
     WriteObstacle obstacle = WriteObstacle::None;  // what kept a NotWritten preset from being written or removed
     bool exists = false;  // a save refused only because a preset of that name is there and `replace` was not given
     bool missing = false;  // a removal refused because there is no preset of that name
@@ -139,9 +140,9 @@ PresetOutcome SetPresetKeyNumber(const std::filesystem::path& settingsPath, std:
 // The values of a preset or a shared text, or the problems that refuse it.
 struct PresetValues {
     std::optional<PickupValues> values;
-    // In the checker's words, each with its line: why it is refused, or (from ReadSharedText)
+    // Why it is refused, or (from ReadSharedText) the checker's warnings, each with its line:
     // what the plug-in reads otherwise than the text seems to say.
-    std::vector<std::string> problems;
+    std::vector<PresetProblem> problems;
     // The preset's name as its file spells it; for a shared text, the name its header gives
     // when that is a preset's name, else empty.
     std::string name;

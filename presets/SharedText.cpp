@@ -11,7 +11,7 @@ namespace {
 
 
 // Whether today's limits may refuse the text as it came. They are judged again, with their
-// words, by ReadSharedText: this only spares a text that passes them a reading of its own.
+// kinds, by ReadSharedText: this only spares a text that passes them a reading of its own.
 bool MayBeNoText(std::string_view text) {
     const std::string_view read = text.substr(0, text.find('\x1A'));
     return text.size() > LargestShareText || text.find_first_not_of(" \t\r\n") == std::string_view::npos ||
@@ -37,17 +37,14 @@ SettingsLines CountSettingsLines(std::string_view text) {
 
 void HoldToCount(const SettingsLines& lines, PresetValues& read) {
     if (!lines.count || lines.found == *lines.count) return;
-    const std::string found = std::to_string(lines.found);
-    const std::string count = std::to_string(*lines.count);
     if (lines.found > *lines.count) {
-        read.problems.push_back("the shared text holds " + found + (lines.found == 1 ? " setting" : " settings") +
-                                " where its header counts " + count + ": it was changed after it was made");
+        read.problems.push_back({.kind = PresetProblemKind::ShareMoreThanCounted, .count = lines.found, .limit = *lines.count});
         return;
     }
     // The rest of it is lost: what its lines say would be taken for the whole look.
     read.values.reset();
     read.status = WriteStatus::BadInput;
-    read.problems = {"the shared text stops after setting " + found + " of " + count + ": ask for the whole text"};
+    read.problems = {{.kind = PresetProblemKind::ShareCutOff, .count = lines.found, .limit = *lines.count}};
 }
 
 }  // namespace

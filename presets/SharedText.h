@@ -23,7 +23,7 @@ enum class SharedProblems {
 // A delivered text. One that today's limits refuse (over 64 KiB, UTF-16, NUL or control bytes,
 // blank) is refused as ReadSharedText refuses it, judged on the text as it came; any other is
 // repaired, its repairs kept in `repairs`, then read. When its header gives a count and it
-// holds fewer settings' lines, it is refused with "the shared text stops after setting N of
-// M: ask for the whole text" alone; when it holds more, that is one more problem: nothing was
-// lost, but the text is not as it was made. A text without a count is read as before counts.
+// holds fewer settings' lines, it is refused with ShareCutOff alone; when it holds more, that
+// is one more problem, ShareMoreThanCounted: nothing was lost, but the text is not as it was
+// made. A text without a count is read as before counts.
 PresetValues ReadDeliveredText(std::string_view text, SharedProblems problems);

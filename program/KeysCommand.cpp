@@ -4,9 +4,9 @@
 #include <string>
 
 #include "basis/Text.h"
-#include "page/KeyWords.h"
 #include "page/KeysForSettings.h"
 #include "presets/Presets.h"
+#include "words/KeyWords.h"
 
 namespace {
 
@@ -18,12 +18,13 @@ void Say(const std::string& text) {
 }  // namespace
 
 ExitStatus ListenForKeys(const std::filesystem::path& settings, const std::filesystem::path& defaults, KeyModifiers modifiers) {
+    const Words& words = EnglishWords();
     KeysForSettings keys(settings, defaults, modifiers, [](const std::string& line) { Say(line + "\n"); });
-    const std::vector<std::string> lines = KeysStartLines(keys.started(), modifiers, ListPresetKeys(PresetFolder(settings)));
+    const std::vector<std::string> lines = KeysStartLines(words, keys.started(), modifiers, ListPresetKeys(PresetFolder(settings)));
     Say("\n");
     for (const std::string& line : lines) Say(line + "\n");
     if (keys.started().kind != SystemKeysStart::Listening) return ExitStatus::UsageError;
-    keys.untilConsoleCloses([] { Say("The keys work until you close this window or press Ctrl+C in it.\n"); });
-    Say("The keys are off.\n");
+    keys.untilConsoleCloses([&words] { Say(words(Msg::KeysWorking) + "\n"); });
+    Say(words(Msg::KeysOff) + "\n");
     return ExitStatus::NothingWrong;
 }

@@ -33,6 +33,8 @@
 #include "program/KeysCommand.h"
 #include "program/PresetCommands.h"
 #include "src/settings/SettingsLocation.h"
+#include "words/KeyWords.h"
+#include "words/PresetWords.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include "basis/Text.h"
 #include "files/FileSystem.h"
 #include "checker/Report.h"
-#include "page/ShareRepairWords.h"
 #include "presets/Presets.h"
 #include "presets/SharedText.h"
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
+#include "words/PresetWords.h"
+#include "words/ShareRepairWords.h"
 
 std::filesystem::path SettingsFileOf(const std::filesystem::path& subject, bool gameFolder) {
     if (!gameFolder) return subject;
@@ -23,31 +24,31 @@ std::filesystem::path SettingsFileOf(const std::filesystem::path& subject, bool 
 
 namespace {
 
-ExitStatus Refuse(const std::vector<std::string>& problems, const char* ending) {
-    for (const std::string& problem : problems) WriteText(stderr, "glimmerward-check: " + problem + "\n");
-    WriteText(stderr, "glimmerward-check: " + std::string(ending) + "\n");
+// Each line of a refusal on the error output, the program's name first.
+void Complain(const std::string& line) { WriteText(stderr, "glimmerward-check: " + line + "\n"); }
+
+ExitStatus Refuse(const std::vector<std::string>& problems, const std::string& ending) {
+    for (const std::string& problem : problems) Complain(problem);
+    Complain(ending);
     return ExitStatus::UsageError;
 }
 
-ExitStatus Refused(const PresetValues& read, const char* ending) {
-    std::vector<std::string> problems = read.problems;
-    if (read.missing) problems.push_back("--presets lists the presets there");
-    Refuse(problems, ending);
+ExitStatus Refused(const Words& words, const PresetValues& read, Msg ending) {
+    std::vector<std::string> problems = PresetProblemLines(words, read.problems);
+    if (read.missing) problems.push_back(words(Msg::PresetsSeeList));
+    Refuse(problems, words(ending));
     return ExitStatusOf(read.status);
 }
 
 // The shared text of FILE, or of standard input for "-": read no further than a text can be
 // taken, and as bytes, so that a UTF-16 text or a Ctrl-Z in it is seen for what it is.
-std::optional<std::string> ReadShared(const std::string& source, std::string& problem) {
+std::optional<std::string> ReadShared(const Words& words, const std::string& source, std::string& problem) {
     if (source != "-") {
         const std::filesystem::path path = PathFromText(source);
         const FileRead file = ReadWholeFile(path, LargestSettingsFile);
-        if (!file.exists) problem = PathText(path) + " does not exist: give the file that holds the shared preset, or - to paste it";
+        if (!file.exists) problem = words(Msg::PresetsNoSharedFile, {{"file", PathText(path)}});
         if (file.exists && !file.problem.empty()) problem = file.problem;
-        if (file.notAFile) {
-            problem = source + " is no file but a device or a pipe, from which no shared text is read: give the file "
-                               "that holds the shared text, or - to read it from standard input";
-        }
+        if (file.notAFile) problem = words(Msg::PresetsSharedNotAFile, {{"file", source}});
         if (!problem.empty()) return std::nullopt;
         return file.bytes;
     }
@@ -63,43 +64,39 @@ std::optional<std::string> ReadShared(const std::string& source, std::string& pr
 }
 
 // One line a preset: its name, and in a column after the longest name its key number, if any.
-void PrintPresetLines(const PresetKeys& keys) {
+void PrintPresetLines(const Words& words, const PresetKeys& keys) {
     std::size_t width = 0;
     for (const std::string& name : keys.listing.names) width = std::max(width, name.size());
     for (std::size_t i = 0; i < keys.listing.names.size(); ++i) {
         const std::string& name = keys.listing.names[i];
         const std::optional<int> number = keys.numbers[i];
-        WriteText(stdout, name + (number ? std::string(width - name.size() + 2, ' ') + "key " + std::to_string(*number) : "") + "\n");
+        const std::string key = number ? std::string(width - name.size() + 2, ' ') + words(Msg::PresetsListedKey, {{"key", *number}}) : "";
+        WriteText(stdout, name + key + "\n");
     }
 }
 
+// Two presets "both" carry a key and it applies "neither"; more "all", and "none of them".
+std::string ClaimedTwiceText(const Words& words, int number, const std::vector<std::string>& carriers) {
+    return words(carriers.size() == 2 ? Msg::PresetsKeyClaimedByTwo : Msg::PresetsKeyClaimedBySeveral,
+                 {{"presets", QuotedList(carriers)}, {"key", number}, {"line", KeyNumberLine(number)}});
+}
+
 // Prints the presets in `folder`, one a line with its key number; problems first, on the error output.
-ExitStatus ListPresetNames(const std::filesystem::path& folder) {
+ExitStatus ListPresetNames(const Words& words, const std::filesystem::path& folder) {
     const PresetKeys keys = ListPresetKeys(folder);
     const PresetListing& listing = keys.listing;
+    const std::string folderText = PathText(folder);
     if (listing.state == PresetFolderState::Unreadable) {
-        WriteText(stderr, "glimmerward-check: the presets folder " + PathText(folder) +
-                              " cannot be read, so no preset can be listed: check that you may open that folder\n");
+        Complain(words(Msg::PresetsFolderUnreadable, {{"folder", folderText}}));
         return ExitStatus::NoSettingsFile;
     }
     for (const std::vector<std::string>& clash : listing.clashes) {
-        WriteText(stderr, "glimmerward-check: the presets " + QuotedList(clash) +
-                              " differ only in case, which Windows does not tell apart: rename one of their files in " +
-                              PathText(folder) + " (until then, give their names exactly as listed)\n");
+        Complain(words(Msg::PresetsClash, {{"presets", QuotedList(clash)}, {"folder", folderText}}));
     }
     const std::vector<int> claimedTwice = KeyNumbersClaimedTwice(keys);
-    for (const int number : claimedTwice) {
-        const std::vector<std::string>& carriers = keys.carrying(number);
-        const bool two = carriers.size() == 2;
-        WriteText(stderr, "glimmerward-check: the presets " + QuotedList(carriers) + (two ? " both" : " all") + " carry key " +
-                              std::to_string(number) + ", so that key applies " + (two ? "neither" : "none of them") +
-                              ": give " + (two ? "one of them" : "all but one") + " another number on the settings page, or "
-                              "remove the line \"" + KeyNumberLine(number) + "\" from " + (two ? "its file" : "their files") + "\n");
-    }
-    PrintPresetLines(keys);
-    if (listing.names.empty()) {
-        WriteText(stderr, "no presets in " + PathText(folder) + " yet: --save-preset NAME saves the current settings as one\n");
-    }
+    for (const int number : claimedTwice) Complain(ClaimedTwiceText(words, number, keys.carrying(number)));
+    PrintPresetLines(words, keys);
+    if (listing.names.empty()) WriteText(stderr, words(Msg::PresetsNoneYet, {{"folder", folderText}}) + "\n");
     return listing.clashes.empty() && claimedTwice.empty() ? ExitStatus::NothingWrong : ExitStatus::Warnings;
 }
 
@@ -107,17 +104,18 @@ ExitStatus ListPresetNames(const std::filesystem::path& folder) {
 
 std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
                                                         bool gameFolder) {
+    const Words& words = EnglishWords();
     const std::filesystem::path settings = SettingsFileOf(subject, gameFolder);
     switch (command.action) {
-        case PresetAction::List: return ListPresetNames(PresetFolder(settings));
+        case PresetAction::List: return ListPresetNames(words, PresetFolder(settings));
         case PresetAction::Save: {
             const PresetOutcome outcome = SavePreset(settings, command.name, command.replace);
-            for (const std::string& done : outcome.done) WriteText(stdout, done + "\n");
-            if (outcome.keyNumber) WriteText(stdout, "its key number is " + std::to_string(*outcome.keyNumber) + "\n");
+            if (outcome.done) WriteText(stdout, PresetDoneText(words, *outcome.done) + "\n");
+            if (outcome.keyNumber) WriteText(stdout, words(Msg::PresetsKeyNumber, {{"key", *outcome.keyNumber}}) + "\n");
             if (outcome.status != WriteStatus::Written) {
-                std::vector<std::string> problems = outcome.problems;
-                if (outcome.exists) problems.push_back("give --replace to save over it, or choose another name");
-                Refuse(problems, "no preset was saved");
+                std::vector<std::string> problems = PresetProblemLines(words, outcome.problems);
+                if (outcome.exists) problems.push_back(words(Msg::PresetsGiveReplace));
+                Refuse(problems, words(Msg::PresetsNoneSaved));
                 return ExitStatusOf(outcome.status);
             }
             if (const std::string unread = gameFolder ? PluginPassesOver(subject) : std::string(); !unread.empty()) {
@@ -127,7 +125,7 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
         }
         case PresetAction::Export: {
             const PresetValues read = command.name.empty() ? ReadSettingsValues(settings) : ReadPreset(settings, command.name);
-            if (!read.values) return Refused(read, "nothing was exported");
+            if (!read.values) return Refused(words, read, Msg::PresetsNoneExported);
             const std::string text = PresetText(*read.values, read.name);
             WriteText(stdout, text);
             return ExitStatus::NothingWrong;
@@ -136,26 +134,26 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
             // A settings file that cannot be read is told as such, not as one that cannot be
             // written. Only opened here: the writer reads and parses it, once.
             if (const ReadableFile seen(settings); seen.kind() == FileKind::Unreadable) {
-                Refuse({seen.problem()}, "nothing was changed");
+                Refuse({seen.problem()}, words(Msg::PresetsNothingChanged));
                 return ExitStatus::NoSettingsFile;
             }
             const PresetValues read = ReadPreset(settings, command.name);
-            if (!read.values) return Refused(read, "nothing was changed");
-            WriteText(stdout, "applying preset \"" + read.name + "\"\n");
+            if (!read.values) return Refused(words, read, Msg::PresetsNothingChanged);
+            WriteText(stdout, words(Msg::PresetsApplying, {{"name", read.name}}) + "\n");
             return PresetChange{*read.values, {ChangeSource::Preset, read.name}};
         }
         case PresetAction::Import: {
             std::string problem;
-            const std::optional<std::string> text = ReadShared(command.source, problem);
-            if (!text) return Refuse({problem}, "nothing was changed");
+            const std::optional<std::string> text = ReadShared(words, command.source, problem);
+            if (!text) return Refuse({problem}, words(Msg::PresetsNothingChanged));
             PresetValues read = ReadDeliveredText(*text, SharedProblems::Refuse);
-            const std::string repaired = ShareRepairLine(read.repairs);
+            const std::string repaired = ShareRepairLine(words, read.repairs);
             if (!read.values) {
-                if (!repaired.empty()) read.problems.push_back(repaired);
-                return Refused(read, "nothing was changed");
+                if (!repaired.empty()) read.problems.push_back({.kind = PresetProblemKind::FileProblem, .detail = repaired});
+                return Refused(words, read, Msg::PresetsNothingChanged);
             }
             if (!repaired.empty()) WriteText(stdout, repaired + "\n");
-            WriteText(stdout, "applying the shared settings\n");
+            WriteText(stdout, words(Msg::PresetsApplyingShared) + "\n");
             return PresetChange{*read.values, {ChangeSource::Import, {}}};
         }
         case PresetAction::None: break;

@@ -142,7 +142,8 @@ TEST(KeyPress, WritesNothingWhereThereIsNothingToDoOrTheFileIsBusy) {
         EXPECT_EQ(c.claimants, outcome.claimants);
         if (c.result == PressResult::PresetRefused) {
             EXPECT_EQ("Night", outcome.preset);
-            EXPECT_FALSE(outcome.problems.empty());
+            ASSERT_FALSE(outcome.problems.empty());
+            EXPECT_EQ(PresetProblemKind::TextWarning, outcome.problems.front().kind);
         }
         EXPECT_EQ(before, Bytes(scene.settings));
         EXPECT_FALSE(fs::exists(HistoryFolderOf(scene.settings)));

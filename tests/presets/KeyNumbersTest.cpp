@@ -11,6 +11,7 @@
 
 #include "presets/PresetHeader.h"
 #include "presets/SharedText.h"
+#include "tests/presets/PresetProblems.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST(PresetHeaders, CarryAKeyNumberOnALineOfItsOwnAfterTheName) {
         const PresetValues before = ReadSharedText(c.text.empty() ? "\n" : c.text);
         const PresetValues after = ReadSharedText(written);
         ASSERT_TRUE(after.values.has_value()) << c.what;
-        EXPECT_TRUE(after.problems.empty()) << c.what << ": " << after.problems.front();
+        EXPECT_TRUE(after.problems.empty()) << c.what << ": " << Said(after.problems);
         if (before.values) {
             EXPECT_EQ(PresetText(*before.values, ""), PresetText(*after.values, "")) << c.what;
         }
@@ -114,7 +115,7 @@ TEST(PresetKeyNumbers, ASaveGivesTheLowestFreeOneAReplaceKeepsItsOwnAndNoOtherIs
             case Do::Set: outcome = SetPresetKeyNumber(settings, step.name, step.number); break;
             case Do::Clear: outcome = SetPresetKeyNumber(settings, step.name, std::nullopt); break;
         }
-        ASSERT_EQ(WriteStatus::Written, outcome.status) << step.name << ": " << (outcome.problems.empty() ? "" : outcome.problems.front());
+        ASSERT_EQ(WriteStatus::Written, outcome.status) << step.name << ": " << Said(outcome.problems);
         EXPECT_EQ(step.after, Numbered(folder)) << step.name;
     }
     EXPECT_TRUE(FileBytes(folder / "Twelve.ini").starts_with("# Glimmerward preset: Twelve\n# key number: 2\n# made by "))
@@ -188,7 +189,7 @@ TEST(PresetKeyNumbers, StayInTheFolderAPresetWithOneReadsTheSameValuesAndAShareT
 
     // Read by the checker and by the plug-in's own reader, the preset gives the settings' values.
     const PresetValues read = ReadPreset(settings, "Night");
-    ASSERT_TRUE(read.values.has_value()) << read.problems.front();
+    ASSERT_TRUE(read.values.has_value()) << Said(read.problems);
     const PickupValues values = ReadPickupSettingsFile(settings.string().c_str()).values;
     EXPECT_EQ(PresetText(values, "Night"), PresetText(*read.values, "Night"));
     EXPECT_EQ(PresetText(values, "Night"), PresetText(ReadPickupSettingsFile(night.string().c_str()).values, "Night"));
@@ -198,7 +199,7 @@ TEST(PresetKeyNumbers, StayInTheFolderAPresetWithOneReadsTheSameValuesAndAShareT
     EXPECT_EQ(std::string::npos, shared.find("key number")) << shared;
     const PresetValues friends = ReadDeliveredText("# Glimmerward preset: Night\n# key number: 7\n" + shared.substr(shared.find('\n') + 1),
                                                    SharedProblems::Refuse);
-    ASSERT_TRUE(friends.values.has_value()) << friends.problems.front();
+    ASSERT_TRUE(friends.values.has_value()) << Said(friends.problems);
     ASSERT_EQ(WriteStatus::Written, SavePresetValues(settings, "Friend", *friends.values, false).status);
     EXPECT_EQ((std::vector<std::string>{"Friend 2", "Night 1"}), Numbered(game.path() / "Glimmerward-presets"));
 }

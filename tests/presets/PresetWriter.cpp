@@ -12,6 +12,7 @@
 
 #include "edit/SettingsWriter.h"
 #include "presets/Presets.h"
+#include "words/PresetWords.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
         const PresetValues preset = ReadPreset(path, name);
         if (!preset.values) {
             std::fprintf(stderr, "preset_writer: preset %s not read:\n", name);
-            for (const std::string& problem : preset.problems) std::fprintf(stderr, "  %s\n", problem.c_str());
+            for (const PresetProblem& problem : preset.problems) {
+                std::fprintf(stderr, "  %s\n", PresetProblemText(EnglishWords(), problem).c_str());
+            }
             return 1;
         }
         SettingsWrite write;

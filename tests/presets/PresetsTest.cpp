@@ -1,6 +1,6 @@
 // Presets on real files: saved from one settings file and applied to another through the
 // writer, every value read back by the plug-in's own reader; the names refused; the shared
-// texts refused with the checker's words.
+// texts refused with the checker's warnings.
 #include "presets/Presets.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,11 @@
 
 #include "basis/ValueText.h"
 #include "presets/PresetName.h"
+#include "presets/SharedText.h"
+#include "tests/presets/PresetProblems.h"
 #include "tests/support/HeldLock.h"
 #include "tests/support/TempFolder.h"
+#include "words/Languages.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ PickupValues Read(const fs::path& path) { return ReadPickupSettingsFile(path.str
 
 WriteOutcome Apply(const fs::path& settings, std::string_view name) {
     const PresetValues preset = ReadPreset(settings.string(), name);
-    EXPECT_TRUE(preset.values.has_value()) << (preset.problems.empty() ? "" : preset.problems.front());
+    EXPECT_TRUE(preset.values.has_value()) << Said(preset.problems);
     SettingsWrite write;
     write.values = preset.values.value_or(DefaultPickupReading().values);
     return WriteSettings(settings.string(), {}, write);
@@ -81,7 +84,7 @@ TEST(Presets, SavedThenAppliedEverySettingReadsBackBitForBitThroughThePluginsRea
     ASSERT_EQ(PickupSettings.size(), Differences(saved, DefaultPickupReading().values).size());
 
     const PresetOutcome outcome = SavePreset(source.string(), "Everything (1)", false);
-    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front();
+    ASSERT_EQ(WriteStatus::Written, outcome.status) << Said(outcome.problems);
     const fs::path preset = mine.path() / "Glimmerward-presets" / "Everything (1).ini";
     EXPECT_TRUE(FileBytes(preset).starts_with("# Glimmerward preset: Everything (1)\n# key number: 1\n# made by glimmerward-check "))
         << FileBytes(preset);
@@ -138,49 +141,56 @@ TEST(Presets, ApplyingChangesOnlyTheWinningValueTextsOfAFileFullOfCommentsAndDup
               FileBytes(settings));
 }
 
-TEST(PresetNames, AreRefusedWithWordsBeforeAnythingIsWritten) {
+TEST(PresetNames, AreRefusedWithTheirReasonBeforeAnythingIsWritten) {
+    using enum PresetProblemKind;
     struct Case {
         std::string name;
-        std::string problem;  // the start of the words; empty for a name taken
+        std::optional<PresetProblem> problem;  // none for a name taken
     };
+    const auto character = [](std::string c) { return PresetProblem{.kind = NameCharacter, .character = c, .byte = unsigned(std::uint8_t(c[0]))}; };
+    const auto byte = [](unsigned b) { return PresetProblem{.kind = NameCharacter, .byte = b}; };
+    const auto device = [](std::string name, bool spaces) { return PresetProblem{.kind = NameDevice, .name = name, .spacesDropped = spaces}; };
     const Case cases[] = {
-        {"Night look", ""},
-        {"v1.2 (old)-x_y", ""},
-        {" leading space", ""},
-        {std::string(64, 'a'), ""},
-        {"COM0", ""},
-        {"CONSOLE", ""},
-        {"con-x", ""},
-        {"", "the preset needs a name"},
-        {std::string(65, 'a'), "the name is 65 characters long, but a preset's name has at most 64"},
-        {"a/b", "a preset's name may not hold \"/\""},
-        {"a\\b", "a preset's name may not hold \"\\\""},
-        {"C:look", "a preset's name may not hold \":\""},
-        {"a*b?", "a preset's name may not hold \"*\""},
-        {"\"quoted\"", "a preset's name may not hold \"\"\""},
-        {"caf\xC3\xA9", "a preset's name may not hold \"\xC3\xA9\""},
-        {"\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C", "a preset's name may not hold \"\xD0\x9D\""},  // Cyrillic, as typed
-        {"caf\xE9", "a preset's name may not hold the byte 0xE9"},                           // no UTF-8
-        {"tab\there", "a preset's name may not hold the byte 0x09"},
-        {"ends.", "a preset's name may not end in a dot or a space"},
-        {"ends ", "a preset's name may not end in a dot or a space"},
-        {"CON", "\"CON\" is the name of a Windows device"},
-        {"nul.look", "\"nul\" is the name of a Windows device"},
-        {"Com1", "\"Com1\" is the name of a Windows device"},
-        {"lpt9.a.b", "\"lpt9\" is the name of a Windows device"},
-        {"aux", "\"aux\" is the name of a Windows device"},
-        {"con .ini", "\"con\" is the name of a Windows device once Windows drops the spaces after it"},
-        {"NUL  .x", "\"NUL\" is the name of a Windows device once Windows drops the spaces after it"},
-        {"Prn.", "a preset's name may not end in a dot"},
+        {"Night look", {}},
+        {"v1.2 (old)-x_y", {}},
+        {" leading space", {}},
+        {std::string(64, 'a'), {}},
+        {"COM0", {}},
+        {"CONSOLE", {}},
+        {"con-x", {}},
+        {"", PresetProblem{.kind = NameEmpty}},
+        {std::string(65, 'a'), PresetProblem{.kind = NameTooLong, .count = 65, .limit = 64}},
+        {"a/b", character("/")},
+        {"a\\b", character("\\")},
+        {"C:look", character(":")},
+        {"a*b?", character("*")},
+        {"\"quoted\"", character("\"")},
+        {"caf\xC3\xA9", character("\xC3\xA9")},
+        {"\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C", character("\xD0\x9D")},  // Cyrillic, as typed
+        {"caf\xE9", byte(0xE9)},                                        // no UTF-8
+        {"tab\there", byte(0x09)},
+        {"ends.", PresetProblem{.kind = NameEndsInDotOrSpace}},
+        {"ends ", PresetProblem{.kind = NameEndsInDotOrSpace}},
+        {"CON", device("CON", false)},
+        {"nul.look", device("nul", false)},
+        {"Com1", device("Com1", false)},
+        {"lpt9.a.b", device("lpt9", false)},
+        {"aux", device("aux", false)},
+        {"con .ini", device("con", true)},
+        {"NUL  .x", device("NUL", true)},
+        {"Prn.", PresetProblem{.kind = NameEndsInDotOrSpace}},
     };
     TempFolder game;
     const fs::path settings = game.write("Glimmerward.ini", "PickupSize = 2\n");
     for (const Case& c : cases) {
-        EXPECT_TRUE(PresetNameProblem(c.name).starts_with(c.problem) && c.problem.empty() == PresetNameProblem(c.name).empty())
-            << '"' << c.name << "\": " << PresetNameProblem(c.name);
-        if (c.problem.empty()) continue;
+        const std::optional<PresetProblem> problem = PresetNameProblem(c.name);
+        ASSERT_EQ(c.problem.has_value(), problem.has_value()) << '"' << c.name << '"';
+        if (!c.problem) continue;
+        EXPECT_EQ(Facts(*c.problem), Facts(*problem)) << '"' << c.name << "\": " << Said(*problem);
         const PresetOutcome refused = SavePreset(settings.string(), c.name, true);
         EXPECT_EQ(WriteStatus::BadInput, refused.status) << c.name;
+        ASSERT_EQ(1u, refused.problems.size()) << c.name;
+        EXPECT_EQ(Facts(*c.problem), Facts(refused.problems.front())) << c.name;
         EXPECT_FALSE(fs::exists(game.path() / "Glimmerward-presets")) << c.name;
     }
 
@@ -190,8 +200,10 @@ TEST(PresetNames, AreRefusedWithWordsBeforeAnythingIsWritten) {
     game.write("Glimmerward.ini", "PickupSize = 3\n");
     const PresetOutcome over = SavePreset(settings.string(), "NIGHT", false);
     EXPECT_EQ(WriteStatus::BadInput, over.status);
-    ASSERT_FALSE(over.problems.empty());
-    EXPECT_EQ("there is a preset \"Night\" already", over.problems.front());
+    EXPECT_TRUE(over.exists);
+    ASSERT_EQ(1u, over.problems.size());
+    EXPECT_EQ(PresetProblemKind::Exists, over.problems.front().kind);
+    EXPECT_EQ("Night", over.problems.front().name);
     const fs::path night = game.path() / "Glimmerward-presets" / "Night.ini";
     EXPECT_NE(std::string::npos, FileBytes(night).find("PickupSize = 2\n"));
 #ifndef _WIN32
@@ -212,40 +224,41 @@ TEST(PresetNames, AreRefusedWithWordsBeforeAnythingIsWritten) {
     EXPECT_EQ((std::vector<std::string>{"Night.ini", "presets.lock"}), files);
 }
 
-TEST(SharedTexts, AreRefusedWithTheCheckersWordsUnlessThePluginReadsThemAsWritten) {
+TEST(SharedTexts, AreRefusedWithTheCheckersWarningsUnlessThePluginReadsThemAsWritten) {
     struct Case {
         std::string text;
-        std::string problem;  // found in the first problem; empty for a text taken
+        std::optional<TextProblem> problem;  // the first problem; none for a text taken
     };
     const std::string utf16("\xFF\xFEP\0i\0c\0k\0u\0p\0S\0i\0z\0e\0 \0=\0 \0002\0\n\0", 32);
     const Case cases[] = {
-        {"", "there is no text"},
-        {" \r\n\t\n", "there is no text"},
-        {"#" + std::string(LargestShareText, 'x') + "\n", "more than the 64 KiB a preset may have"},
-        {utf16, "UTF-16"},
-        {std::string("PickupSize = 2\0 3\n", 18), "NUL byte"},
-        {"PickupSize = 1,5\n", "decimal comma"},
-        {"Volume = 3\n", "unknown key"},
-        {"PickupSize = 2\nPickupSize = 3\n", "replaced"},
-        {"PickupColor_5 = 255,0,0,255 1\n", "stops early"},
-        {"TurnSpeed = 1e40\n", "infinity or NaN"},  // no preset writes infinity so: it was not meant
-        {"TurnSpeed = 1e-46\n", "too small"},
-        {"# Glimmerward settings\nTurnSpeed = 1e39\nTextMoveY = -nan\nSize2DFX = 1e-45\nPickupColor_1 = 1 2 3 4 nan\n", ""},
-        {"# only a comment: every setting at its default\n", ""},
+        {"", TextProblem{PresetProblemKind::TextBlank}},
+        {" \r\n\t\n", TextProblem{PresetProblemKind::TextBlank}},
+        {"#" + std::string(LargestShareText, 'x') + "\n", TextProblem{PresetProblemKind::TextTooLarge}},
+        {utf16, Warned(Finding::NotText, 0)},
+        {std::string("PickupSize = 2\0 3\n", 18), Warned(Finding::NulByte, 1)},
+        {"PickupSize = 1,5\n", Warned(Finding::DecimalComma, 1)},
+        {"Volume = 3\n", Warned(Finding::UnknownKey, 1)},
+        {"PickupSize = 2\nPickupSize = 3\n", Warned(Finding::Replaced, 1)},
+        {"PickupColor_5 = 255,0,0,255 1\n", Warned(Finding::StopsEarly, 1)},
+        {"TurnSpeed = 1e40\n", Warned(Finding::NotFinite, 1)},  // no preset writes infinity so: it was not meant
+        {"TurnSpeed = 1e-46\n", Warned(Finding::TooSmall, 1)},
+        {"# Glimmerward settings\nTurnSpeed = 1e39\nTextMoveY = -nan\nSize2DFX = 1e-45\nPickupColor_1 = 1 2 3 4 nan\n", {}},
+        {"# only a comment: every setting at its default\n", {}},
     };
     for (const Case& c : cases) {
         const PresetValues read = ReadPresetText(c.text);
         const std::string shown = c.text.substr(0, 60);
-        if (c.problem.empty()) {
-            EXPECT_TRUE(read.values.has_value()) << shown << ": " << (read.problems.empty() ? "" : read.problems.front());
+        if (!c.problem) {
+            EXPECT_TRUE(read.values.has_value()) << shown << ": " << Said(read.problems);
             EXPECT_TRUE(read.problems.empty()) << shown;
             continue;
         }
         EXPECT_FALSE(read.values.has_value()) << shown;
         EXPECT_EQ(WriteStatus::BadInput, read.status) << shown;
         ASSERT_FALSE(read.problems.empty()) << shown;
-        EXPECT_NE(std::string::npos, read.problems.front().find(c.problem)) << shown << ": " << read.problems.front();
+        EXPECT_EQ(*c.problem, TextProblemOf(read.problems.front())) << shown << ": " << Said(read.problems);
     }
+    EXPECT_EQ(LargestShareText + 2, ReadPresetText(cases[2].text).problems.front().count);
     // What the one that was taken gives, bit for bit.
     const PresetValues taken = ReadPresetText(cases[std::size(cases) - 2].text);
     ASSERT_TRUE(taken.values.has_value());
@@ -262,22 +275,23 @@ TEST(SharedTexts, AreReadWithTheirProblemsAndRefusedOnlyWhenTheyAreNoText) {
         const char* what;
         std::string text;
         bool refused;
-        std::vector<std::string> problems;  // found in the problems, one each, in order
+        std::vector<TextProblem> problems;  // in order
         std::string name;                   // the header's name
     };
+    using enum PresetProblemKind;
     const std::string utf16("\xFF\xFEP\0i\0c\0k\0u\0p\0S\0i\0z\0e\0 \0=\0 \0002\0\n\0", 32);
     // 64 KiB of comment lines, each of 64 bytes.
     std::string full;
     while (full.size() < LargestShareText) full += "# " + std::string(61, 'x') + "\n";
     const Case cases[] = {
-        {"nothing", "", true, {"there is no text"}, ""},
-        {"blanks", " \r\n\t\n", true, {"there is no text"}, ""},
-        {"one byte over 64 KiB", full + "\n", true, {"more than the 64 KiB"}, ""},
-        {"UTF-16", utf16, true, {"UTF-16"}, ""},
-        {"a NUL byte among other mistakes", std::string("Volume = 3\nPickupSize = 2\0 3\n", 29), true, {"NUL byte"}, ""},
-        {"control bytes", std::string(40, '\x01') + "\nPickupSize = 2\n", true, {"control bytes"}, ""},
+        {"nothing", "", true, {{TextBlank}}, ""},
+        {"blanks", " \r\n\t\n", true, {{TextBlank}}, ""},
+        {"one byte over 64 KiB", full + "\n", true, {{TextTooLarge}}, ""},
+        {"UTF-16", utf16, true, {Warned(Finding::NotText, 0)}, ""},
+        {"a NUL byte among other mistakes", std::string("Volume = 3\nPickupSize = 2\0 3\n", 29), true, {Warned(Finding::NulByte, 2)}, ""},
+        {"control bytes", std::string(40, '\x01') + "\nPickupSize = 2\n", true, {Warned(Finding::NotText, 0)}, ""},
         {"two mistakes", "# Glimmerward preset: Friend's\r\nPickupSize = 1,5\r\nVolume = 3\r\nTurnSpeed = 0.5\r\n", false,
-         {"warning (decimal comma)", "warning (unknown key)"}, ""},
+         {Warned(Finding::DecimalComma, 2), Warned(Finding::UnknownKey, 3)}, ""},
         {"a name in the header", "\n# Glimmerward preset: Night (2)\nTurnSpeed = 0.5\n", false, {}, "Night (2)"},
         {"a device's name in the header", "# Glimmerward preset: NUL.x\nTurnSpeed = 0.5\n", false, {}, ""},
         {"no header", "TurnSpeed = 0.5\n# Glimmerward preset: Later\n", false, {}, ""},
@@ -287,10 +301,9 @@ TEST(SharedTexts, AreReadWithTheirProblemsAndRefusedOnlyWhenTheyAreNoText) {
         const PresetValues read = ReadSharedText(c.text);
         EXPECT_EQ(c.refused, !read.values.has_value()) << c.what;
         EXPECT_EQ(c.refused ? WriteStatus::BadInput : WriteStatus::Written, read.status) << c.what;
-        ASSERT_EQ(c.problems.size(), read.problems.size()) << c.what << ": " << (read.problems.empty() ? "" : read.problems.front());
-        for (std::size_t i = 0; i < c.problems.size(); ++i) {
-            EXPECT_NE(std::string::npos, read.problems[i].find(c.problems[i])) << c.what << ": " << read.problems[i];
-        }
+        std::vector<TextProblem> found;
+        for (const PresetProblem& problem : read.problems) found.push_back(TextProblemOf(problem));
+        EXPECT_EQ(c.problems, found) << c.what << ": " << Said(read.problems);
         EXPECT_EQ(c.name, read.name) << c.what;
         // The command line's reading refuses whatever has a problem.
         EXPECT_EQ(c.problems.empty(), ReadPresetText(c.text).values.has_value()) << c.what;
@@ -299,8 +312,7 @@ TEST(SharedTexts, AreReadWithTheirProblemsAndRefusedOnlyWhenTheyAreNoText) {
     const PresetValues mistaken = ReadSharedText(cases[6].text);
     ASSERT_TRUE(mistaken.values.has_value());
     ASSERT_EQ(2u, mistaken.problems.size());
-    EXPECT_TRUE(mistaken.problems[0].starts_with("line 2: ")) << mistaken.problems[0];
-    EXPECT_TRUE(mistaken.problems[1].starts_with("line 3: ")) << mistaken.problems[1];
+    EXPECT_EQ("PickupSize = 1,5", mistaken.problems[0].warning->piece->shown);
     PickupValues expected = DefaultPickupReading().values;
     expected.floats[*FindPickupSetting("PickupSize")] = 1.0f;
     expected.floats[*FindPickupSetting("TurnSpeed")] = 0.5f;
@@ -315,7 +327,10 @@ TEST(Presets, ADeletedPresetsFileIsGoneAndNothingElseIs) {
     const fs::path folder = game.path() / "Glimmerward-presets";
 
     const PresetOutcome deleted = DeletePreset(settings.string(), "ONE");
-    ASSERT_EQ(WriteStatus::Written, deleted.status) << deleted.problems.front();
+    ASSERT_EQ(WriteStatus::Written, deleted.status) << Said(deleted.problems);
+    ASSERT_TRUE(deleted.done.has_value());
+    EXPECT_EQ(PresetDoneKind::Deleted, deleted.done->kind);
+    EXPECT_EQ("One", deleted.done->name);
     EXPECT_FALSE(fs::exists(folder / "One.ini"));
     EXPECT_EQ(std::vector<std::string>{"Two"}, ListPresets(folder.string()));
 
@@ -323,6 +338,10 @@ TEST(Presets, ADeletedPresetsFileIsGoneAndNothingElseIs) {
         const PresetOutcome missing = DeletePreset(settings.string(), name);
         EXPECT_EQ(WriteStatus::BadInput, missing.status) << name;
         EXPECT_TRUE(missing.missing) << name;
+        ASSERT_EQ(1u, missing.problems.size()) << name;
+        EXPECT_EQ(PresetProblemKind::NoSuchPreset, missing.problems.front().kind) << name;
+        EXPECT_EQ(name, missing.problems.front().name);
+        EXPECT_EQ(folder, missing.problems.front().path);
     }
     EXPECT_EQ(std::vector<std::string>{"Two"}, ListPresets(folder.string()));
 
@@ -331,12 +350,15 @@ TEST(Presets, ADeletedPresetsFileIsGoneAndNothingElseIs) {
     const PresetOutcome kept = DeletePreset(settings.string(), "Two");
     EXPECT_EQ(WriteStatus::NotWritten, kept.status);
     EXPECT_EQ(WriteObstacle::ReadOnly, kept.obstacle);
+    ASSERT_EQ(1u, kept.problems.size());
+    EXPECT_EQ(PresetProblemKind::ReadOnly, kept.problems.front().kind);
+    EXPECT_EQ(folder / "Two.ini", kept.problems.front().path);
     EXPECT_TRUE(fs::exists(folder / "Two.ini"));
     fs::permissions(folder / "Two.ini", fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // While another writer holds the presets' turn, a save or removal that may not wait (the
-// page's) is refused at once with words, and nothing changes; one that waits goes on after.
+// page's) is refused at once, and nothing changes; one that waits goes on after.
 TEST(Presets, AreLeftAsTheyAreWhileAnotherWriterHoldsTheirTurn) {
     TempFolder game;
     const fs::path settings = game.write("Glimmerward.ini", "PickupSize = 2\n");
@@ -353,8 +375,9 @@ TEST(Presets, AreLeftAsTheyAreWhileAnotherWriterHoldsTheirTurn) {
         for (const PresetOutcome& outcome : outcomes) {
             EXPECT_EQ(WriteStatus::NotWritten, outcome.status);
             EXPECT_EQ(WriteObstacle::AnotherWriter, outcome.obstacle);
-            ASSERT_FALSE(outcome.problems.empty());
-            EXPECT_NE(std::string::npos, outcome.problems.front().find("make it again in a moment")) << outcome.problems.front();
+            ASSERT_EQ(1u, outcome.problems.size());
+            EXPECT_EQ(PresetProblemKind::FolderTurnTaken, outcome.problems.front().kind) << Said(outcome.problems);
+            EXPECT_EQ(folder, outcome.problems.front().path);
         }
         EXPECT_EQ(std::vector<std::string>{"Kept"}, ListPresets(folder.string()));
     }
@@ -391,9 +414,9 @@ TEST(Presets, APresetsFolderThatIsALinkIsNeverWrittenThrough) {
     for (const PresetOutcome& refused : {SavePreset(settings.string(), "Day", false), DeletePreset(settings.string(), "Night"),
                                          SetPresetKeyNumber(settings.string(), "Night", 4)}) {
         EXPECT_EQ(WriteStatus::NotWritten, refused.status);
-        ASSERT_FALSE(refused.problems.empty());
-        EXPECT_NE(std::string::npos, refused.problems.front().find("is a link, which the checker never follows"))
-            << refused.problems.front();
+        ASSERT_EQ(1u, refused.problems.size());
+        EXPECT_EQ(PresetProblemKind::FolderIsLink, refused.problems.front().kind) << Said(refused.problems);
+        EXPECT_EQ(game.path() / "Glimmerward-presets", refused.problems.front().path);
     }
     std::vector<std::string> there;
     for (const auto& entry : fs::directory_iterator(elsewhere.path())) there.push_back(entry.path().filename().string());
@@ -401,5 +424,41 @@ TEST(Presets, APresetsFolderThatIsALinkIsNeverWrittenThrough) {
     EXPECT_EQ("# Glimmerward preset: Night\nPickupSize = 3\n", FileBytes(elsewhere.path() / "Night.ini"));
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// The lines an import reads back are data: a preset saved while the checker speaks another
+// language, and the text shared from it, read back whole where it speaks English.
+TEST(Presets, SavedAndSharedUnderAnotherLanguageReadBackWholeUnderEnglish) {
+    const Words accented(*CatalogForCode("en-XA"));
+    TempFolder game;
+    const fs::path settings = game.write("Glimmerward.ini", "PickupSize = 2.5\nTurnSpeed = -1\nPickupColor_5 = 255 0 0 255 2\n");
+    const PresetOutcome saved = SavePreset(settings.string(), "Night", false);
+    ASSERT_EQ(WriteStatus::Written, saved.status) << Said(saved.problems);
+    ASSERT_TRUE(saved.done.has_value());
+    const std::string said = PresetDoneText(accented, *saved.done);
+    EXPECT_NE(PresetDoneText(EnglishWords(), *saved.done), said);  // the words are the other language's
+    EXPECT_NE(std::string::npos, said.find("\"Night\"")) << said;
+
+    const std::string file = FileBytes(game.path() / "Glimmerward-presets" / "Night.ini");
+    EXPECT_TRUE(file.starts_with("# Glimmerward preset: Night\n# key number: 1\n# made by glimmerward-check ")) << file;
+    EXPECT_NE(std::string::npos, file.find("\n# 3 settings follow\n")) << file;
+    const PresetValues preset = ReadPreset(settings.string(), "Night");
+    ASSERT_TRUE(preset.values.has_value()) << Said(preset.problems);
+    EXPECT_EQ(std::vector<std::string>{}, Differences(Read(settings), *preset.values));
+    EXPECT_EQ(std::optional<int>(1), KeyNumberOf(file));
+
+    const std::string shared = PresetText(*preset.values, preset.name);
+    const PresetValues imported = ReadDeliveredText(shared, SharedProblems::Refuse);
+    ASSERT_TRUE(imported.values.has_value()) << Said(imported.problems);
+    EXPECT_EQ("Night", imported.name);
+    EXPECT_EQ(std::vector<std::string>{}, Differences(Read(settings), *imported.values));
+    // Cut off under the other language, it is told as cut off by the count it carries.
+    const PresetValues cut = ReadDeliveredText(shared.substr(0, shared.rfind("PickupColor_5")), SharedProblems::Refuse);
+    ASSERT_EQ(1u, cut.problems.size());
+    EXPECT_EQ(Facts(PresetProblem{.kind = PresetProblemKind::ShareCutOff, .count = 2, .limit = 3}), Facts(cut.problems.front()));
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "basis/ValueText.h"
+#include "tests/presets/PresetProblems.h"
 #include "tests/support/TempFolder.h"
 
 // A repair as a reader of a failed test wants it: its kind's number and its count.
@@ -81,47 +82,50 @@ TEST(DeliveredTexts, ReadAsTheTextWasMadeOrAreRefusedAsCutOff) {
         const char* what;
         std::string text;
         std::vector<ShareRepairCount> repairs;
-        std::string refusal;  // the one problem; empty for a text read as made
+        std::optional<PresetProblem> refusal;  // the one problem; none for a text read as made
+    };
+    const auto cutOff = [](std::uint64_t found, std::uint64_t counted) {
+        return PresetProblem{.kind = PresetProblemKind::ShareCutOff, .count = found, .limit = counted};
     };
     const Case cases[] = {
-        {"as made", clean, {}, ""},
-        {"a non-breaking space before =", Replaced(clean, "PickupSize =", "PickupSize\xC2\xA0="), {{NonBreakingSpace, 1}}, ""},
-        {"a zero-width space in a key", Replaced(clean, "TurnSpeed", "Turn\xE2\x80\x8BSpeed"), {{ZeroWidth, 1}}, ""},
-        {"minus signs", Replaced(clean, "= -", "= \xE2\x88\x92"), {{MinusSign, 2}}, ""},
-        {"a byte-order mark", "\xEF\xBB\xBF" + clean, {{ByteOrderMark, 1}}, ""},
-        {"fenced", "```\n" + clean + "```\n", {{CodeFence, 1}}, ""},
-        {"fenced with a language's name, no line end after it", "\n```ini\n" + clean + "```", {{CodeFence, 1}}, ""},
-        {"quoted", Quoted(clean, "> "), {{QuoteMarker, 7}}, ""},
-        {"CR LF", Replaced(clean, "\n", "\r\n"), {}, ""},
-        {"lone CR", Replaced(clean, "\n", "\r"), {{LoneCarriageReturn, 7}}, ""},
-        {"all at once", combined, {{OtherSpace, 2}, {ZeroWidth, 2}, {QuoteMarker, 9}, {CodeFence, 1}}, ""},
+        {"as made", clean, {}, {}},
+        {"a non-breaking space before =", Replaced(clean, "PickupSize =", "PickupSize\xC2\xA0="), {{NonBreakingSpace, 1}}, {}},
+        {"a zero-width space in a key", Replaced(clean, "TurnSpeed", "Turn\xE2\x80\x8BSpeed"), {{ZeroWidth, 1}}, {}},
+        {"minus signs", Replaced(clean, "= -", "= \xE2\x88\x92"), {{MinusSign, 2}}, {}},
+        {"a byte-order mark", "\xEF\xBB\xBF" + clean, {{ByteOrderMark, 1}}, {}},
+        {"fenced", "```\n" + clean + "```\n", {{CodeFence, 1}}, {}},
+        {"fenced with a language's name, no line end after it", "\n```ini\n" + clean + "```", {{CodeFence, 1}}, {}},
+        {"quoted", Quoted(clean, "> "), {{QuoteMarker, 7}}, {}},
+        {"CR LF", Replaced(clean, "\n", "\r\n"), {}, {}},
+        {"lone CR", Replaced(clean, "\n", "\r"), {{LoneCarriageReturn, 7}}, {}},
+        {"all at once", combined, {{OtherSpace, 2}, {ZeroWidth, 2}, {QuoteMarker, 9}, {CodeFence, 1}}, {}},
         {"cut off mid-way", Through(clean, "TurnSpeed = -0.5\nTextMo"), {},
-         "the shared text stops after setting 2 of 4: ask for the whole text"},
+         cutOff(2, 4)},
         {"cut off at a line end", Through(clean, "TextMoveY = -2\n"), {},
-         "the shared text stops after setting 3 of 4: ask for the whole text"},
+         cutOff(3, 4)},
         {"cut off in a fence, with lone CR", "```\r" + Replaced(Through(clean, "PickupSize = 3\n"), "\n", "\r"),
-         {{LoneCarriageReturn, 5}, {CodeFence, 1}}, "the shared text stops after setting 1 of 4: ask for the whole text"},
+         {{LoneCarriageReturn, 5}, {CodeFence, 1}}, cutOff(1, 4)},
         {"cut off before its settings", Through(clean, CountLine), {},
-         "the shared text stops after setting 0 of 4: ask for the whole text"},
-        {"made before counts", beforeCounts, {}, ""},
+         cutOff(0, 4)},
+        {"made before counts", beforeCounts, {}, {}},
         {"made before counts, quoted, non-breaking spaces", Quoted(Replaced(beforeCounts, " = ", " =\xC2\xA0"), "> "),
-         {{NonBreakingSpace, 4}, {QuoteMarker, 6}}, ""},
+         {{NonBreakingSpace, 4}, {QuoteMarker, 6}}, {}},
         {"over 64 KiB before repairs", oversized, {},
-         "the text is " + std::to_string(oversized.size()) +
-             " bytes long, more than the 64 KiB a preset may have: a preset is a few lines of settings"},
+         PresetProblem{.kind = PresetProblemKind::TextTooLarge, .count = oversized.size(), .limit = LargestShareText}},
     };
     for (const Case& c : cases) {
         for (const SharedProblems problems : {SharedProblems::Listed, SharedProblems::Refuse}) {
             const PresetValues read = ReadDeliveredText(c.text, problems);
             EXPECT_EQ(c.repairs, read.repairs) << c.what;
-            if (!c.refusal.empty()) {
+            if (c.refusal) {
                 EXPECT_FALSE(read.values.has_value()) << c.what;
                 EXPECT_EQ(WriteStatus::BadInput, read.status) << c.what;
-                EXPECT_EQ(std::vector<std::string>{c.refusal}, read.problems) << c.what;
+                ASSERT_EQ(1u, read.problems.size()) << c.what << ": " << Said(read.problems);
+                EXPECT_EQ(Facts(*c.refusal), Facts(read.problems.front())) << c.what << ": " << Said(read.problems);
                 continue;
             }
-            ASSERT_TRUE(read.values.has_value()) << c.what << ": " << (read.problems.empty() ? "" : read.problems.front());
-            EXPECT_EQ(std::vector<std::string>{}, read.problems) << c.what;
+            ASSERT_TRUE(read.values.has_value()) << c.what << ": " << Said(read.problems);
+            EXPECT_TRUE(read.problems.empty()) << c.what << ": " << Said(read.problems);
             EXPECT_EQ(std::vector<std::string>{}, Differences(look, *read.values)) << c.what;
             EXPECT_EQ("Night look", read.name) << c.what;
         }
@@ -132,17 +136,18 @@ TEST(DeliveredTexts, ReadAsTheTextWasMadeOrAreRefusedAsCutOff) {
 // page shows that beside the values, the command line refuses it.
 TEST(DeliveredTexts, MoreSettingsThanTheHeaderCountsAreAProblem) {
     const std::string text = PresetText(Look(), "Night look") + "EffectStrength = 4\n";
-    const std::vector<std::string> problem = {
-        "the shared text holds 5 settings where its header counts 4: it was changed after it was made"};
+    const PresetProblem problem{.kind = PresetProblemKind::ShareMoreThanCounted, .count = 5, .limit = 4};
     const PresetValues shown = ReadDeliveredText(text, SharedProblems::Listed);
     ASSERT_TRUE(shown.values.has_value());
-    EXPECT_EQ(problem, shown.problems);
+    ASSERT_EQ(1u, shown.problems.size());
+    EXPECT_EQ(Facts(problem), Facts(shown.problems.front()));
     PickupValues expected = Look();
     expected.floats[*FindPickupSetting("EffectStrength")] = 4.0f;
     EXPECT_EQ(std::vector<std::string>{}, Differences(expected, *shown.values));
     const PresetValues refused = ReadDeliveredText(text, SharedProblems::Refuse);
     EXPECT_FALSE(refused.values.has_value());
-    EXPECT_EQ(problem, refused.problems);
+    ASSERT_EQ(1u, refused.problems.size());
+    EXPECT_EQ(Facts(problem), Facts(refused.problems.front()));
 }
 
 // A preset's file is the player's own settings file: what a text editor left in it is read as
@@ -155,7 +160,7 @@ TEST(DeliveredTexts, APresetsFileIsNeitherRepairedNorHeldToItsCount) {
     game.write("Glimmerward-presets/Spaced.ini", Replaced(clean, "PickupSize =", "PickupSize\xC2\xA0="));
 
     const PresetValues shortened = ReadPreset(settings, "Shortened");
-    ASSERT_TRUE(shortened.values.has_value()) << (shortened.problems.empty() ? "" : shortened.problems.front());
+    ASSERT_TRUE(shortened.values.has_value()) << Said(shortened.problems);
     PickupValues expected = DefaultPickupReading().values;
     expected.floats[*FindPickupSetting("PickupSize")] = 3.0f;
     expected.floats[*FindPickupSetting("TurnSpeed")] = -0.5f;
@@ -165,7 +170,8 @@ TEST(DeliveredTexts, APresetsFileIsNeitherRepairedNorHeldToItsCount) {
     EXPECT_FALSE(spaced.values.has_value());
     EXPECT_EQ(std::vector<ShareRepairCount>{}, spaced.repairs);
     ASSERT_EQ(1u, spaced.problems.size());
-    EXPECT_NE(std::string::npos, spaced.problems.front().find("unknown key")) << spaced.problems.front();
+    EXPECT_EQ(Warned(Finding::UnknownKey, 4), TextProblemOf(spaced.problems.front())) << Said(spaced.problems);
+    EXPECT_EQ(std::filesystem::path(settings).parent_path() / "Glimmerward-presets" / "Spaced.ini", spaced.problems.front().path);
 }
 
 TEST(DeliveredTexts, TheCountLineIsReadOnlyWhole) {

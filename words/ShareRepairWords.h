@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "presets/ShareTextRepair.h"
+#include "words/Words.h"
 
 // "repaired 3 non-breaking spaces and a code fence", in the order of `repairs`; empty when
-// there are none. ASCII only, as a Windows console shows it.
-std::string ShareRepairLine(const std::vector<ShareRepairCount>& repairs);
+// there are none. English is ASCII only, as a Windows console shows it.
+std::string ShareRepairLine(const Words& words, const std::vector<ShareRepairCount>& repairs);
