@@ -57,18 +57,3 @@ std::size_t Utf8CharacterLength(std::string_view text) {
     const bool surrogateOrBeyond = (lead == 0xED && byte(1) >= 0xA0) || (lead == 0xF4 && byte(1) >= 0x90);
     return overlong || surrogateOrBeyond ? 0 : length;
 }
-
-std::string WithPlaceholders(std::string_view sentence, std::initializer_list<Placeholder> values) {
-    std::string text;
-    while (!sentence.empty()) {
-        const std::size_t open = sentence.find('{');
-        const std::size_t close = open == std::string_view::npos ? open : sentence.find('}', open);
-        if (close == std::string_view::npos) break;
-        const std::string_view name = sentence.substr(open + 1, close - open - 1);
-        const auto value = std::find_if(values.begin(), values.end(), [name](const Placeholder& p) { return p.name == name; });
-        text += sentence.substr(0, open);
-        text += value == values.end() ? sentence.substr(open, close - open + 1) : value->value;
-        sentence.remove_prefix(close + 1);
-    }
-    return text += sentence;
-}

@@ -28,11 +28,3 @@ std::string LineAndPiece(std::uint64_t line, std::uint32_t piece);
 // The length in bytes of the UTF-8 character that `text` starts with; 0 when it starts with
 // none (a byte of another encoding, a sequence cut short, an overlong form, a surrogate).
 std::size_t Utf8CharacterLength(std::string_view text);
-
-// `sentence` with each named placeholder ("{file}") replaced by its value; a placeholder with no
-// value given stays as it is.
-struct Placeholder {
-    std::string_view name;  // without the braces
-    std::string_view value;
-};
-std::string WithPlaceholders(std::string_view sentence, std::initializer_list<Placeholder> values);

@@ -1,10 +1,12 @@
 #include "program/CommandLine.h"
 
 #include <string_view>
+#include <utility>
 
 #include "files/FileSystem.h"
 #include "presets/PresetName.h"
 #include "program/GameFolder.h"
+#include "words/Languages.h"
 
 namespace {
 
@@ -33,9 +35,9 @@ std::optional<std::string> ArgumentAfter(const OptionRow& row, const std::vector
 
 std::optional<CommandLineRefusal> TakePresetName(CheckerRequest& request, Option option, const std::string& name) {
     request.preset.name = name;
-    const std::string problem = PresetNameProblem(name);
-    if (problem.empty()) return std::nullopt;
-    return CommandLineRefusal{.kind = RefusalKind::PresetName, .option = option, .text = problem};
+    std::optional<PresetProblem> problem = PresetNameProblem(name);
+    if (!problem) return std::nullopt;
+    return CommandLineRefusal{.kind = RefusalKind::PresetName, .option = option, .presetProblem = std::move(problem)};
 }
 
 // What each option means for the request; a refusal when its value is mistaken.
@@ -56,6 +58,12 @@ std::optional<CommandLineRefusal> Take(CheckerRequest& request, Option option, c
             request.keyModifiers = read.modifiers;
             break;
         }
+        case Option::Language:
+            request.language = CatalogForCode(value);
+            if (request.language == nullptr) {
+                return CommandLineRefusal{.kind = RefusalKind::UnknownLanguage, .option = option, .text = value};
+            }
+            break;
         case Option::Help:
         case Option::Version: break;  // they end the reading before they are taken
         case Option::Set: {
@@ -126,6 +134,19 @@ std::optional<CommandLineRefusal> TakeOption(CheckerRequest& request, const Opti
 }
 
 }  // namespace
+
+const Catalog* LanguageAsked(const std::vector<std::string>& args) {
+    const Catalog* asked = nullptr;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const OptionRow* row = FindOption(args[i]);
+        if (row == nullptr || row->option != Option::Language) continue;
+        if (const std::optional<std::string> code = ArgumentAfter(*row, args, i)) {
+            if (const Catalog* catalog = CatalogForCode(*code)) asked = catalog;
+            ++i;
+        }
+    }
+    return asked;
+}
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     CheckerRequest request;

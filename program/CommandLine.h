@@ -11,7 +11,9 @@
 #include "edit/SettingsWriter.h"
 #include "keys/KeyModifiers.h"
 #include "program/Options.h"
+#include "presets/PresetProblem.h"
 #include "program/PresetCommands.h"
+#include "words/Catalog.h"
 
 // What the command line asks for.
 struct CheckerRequest {
@@ -26,6 +28,7 @@ struct CheckerRequest {
     bool history = false;
     bool keys = false;
     std::optional<KeyModifiers> keyModifiers;
+    const Catalog* language = nullptr;  // --language; none: the system's
     // The options given, judged by the table's rules. An empty value of an option taken once
     // (--html "", --expect "") asks for nothing, so it is not counted.
     OptionSet given;
@@ -45,7 +48,8 @@ enum class RefusalKind : std::uint8_t {
     Without,          // `option` beside `other`, which it does not go with
     Only,             // `option` beside `other`, which is none of those it goes with
     NoKeyValue,       // a --set whose `text` holds no "="
-    PresetName,       // `option`'s name broke the names' rules: `text` says how
+    PresetName,       // `option`'s name broke the names' rules: `presetProblem` says how
+    UnknownLanguage,  // --language with a `text` that names no catalog
     Modifiers,        // --key-modifiers whose text `modifiers` tells what is wrong with
 };
 
@@ -56,6 +60,7 @@ struct CommandLineRefusal {
     std::string text = {};
     std::string first = {};
     ModifiersRead modifiers = {};
+    std::optional<PresetProblem> presetProblem = {};
 };
 
 // --help or --version, which end the reading where they stand.
@@ -63,6 +68,10 @@ struct ShowHelp {};
 struct ShowVersion {};
 
 using CommandLine = std::variant<CheckerRequest, ShowHelp, ShowVersion, CommandLineRefusal>;
+
+// The language --language names, for the words of the command line's own refusals too; none
+// when it is not given, or names no catalog. The last one given counts, as when it is taken.
+const Catalog* LanguageAsked(const std::vector<std::string>& args);
 
 // Reads the arguments in order, each option as its row says; the first mistake ends it. The
 // table's rules of which options go together are left to RefusedCombination, after the game

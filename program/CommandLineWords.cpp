@@ -1,13 +1,13 @@
 #include "program/CommandLineWords.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "basis/Columns.h"
-#include "basis/ExitStatus.h"
-#include "basis/Text.h"
-#include "page/KeyWords.h"
-#include "program/OptionWords.h"
+#include "words/KeyWords.h"
+#include "words/Languages.h"
+#include "words/PresetWords.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ constexpr std::size_t TextColumn = 24;
 // A console too narrow for the layout still gets this many columns of help text a line.
 constexpr std::size_t NarrowestText = 24;
 
-// "--a, --b or --c" for the options of `set` in the table's order, joined by `joinKey`'s words.
-std::string OptionList(OptionSet set, std::string_view joinKey) {
+// "--a, --b or --c" for the options of `set` in the table's order, joined by `join`'s words.
+std::string OptionList(const Words& words, OptionSet set, Msg join) {
     std::vector<std::string_view> names;
     for (const OptionRow& row : OptionTable) {
         if (set.has(row.option)) names.push_back(row.name);
@@ -27,7 +27,7 @@ std::string OptionList(OptionSet set, std::string_view joinKey) {
     std::string list(names.front());
     for (std::size_t i = 1; i + 1 < names.size(); ++i) list += ", " + std::string(names[i]);
     if (names.size() == 1) return list;
-    return WithPlaceholders(OptionWords(joinKey), {{"list", list}, {"last", names.back()}});
+    return words(join, {{"list", list}, {"last", names.back()}});
 }
 
 // The commands of `row`'s group that exclude each other.
@@ -73,57 +73,65 @@ std::string Wrapped(std::string_view text, std::size_t width) {
     return wrapped;
 }
 
-}  // namespace
-
-std::string UsageText(std::size_t width) {
-    std::string text = Wrapped(WithPlaceholders(OptionWords("usage"), {{"program", ProgramName}}), width);
-    text += TwoColumns("  GAME_FOLDER", OptionWords("help.game-folder"), width);
-    text += TwoColumns("  SETTINGS_FILE", OptionWords("help.settings-file"), width);
-    std::string_view group;
-    for (const OptionRow& row : OptionTable) {
-        if (row.group != group) text += Wrapped(OptionWords(row.group), width);
-        group = row.group;
-        text += TwoColumns(Synopsis(row), OptionWords(row.help), width);
-    }
-    return text + ExitStatusText(width);
+// The exit statuses, wrapped with later lines indented by two.
+std::string ExitStatusText(const Words& words, std::size_t width) {
+    const std::vector<std::string> lines = WrapToColumns(words(Msg::HelpExitStatuses), width - 2);
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "  ") + line + "\n";
+    return text;
 }
 
-std::vector<std::string> RefusalLines(const CommandLineRefusal& refusal) {
+}  // namespace
+
+std::string UsageText(const Words& words, std::size_t width) {
+    std::string text = Wrapped(words(Msg::HelpUsage, {{"program", ProgramName}}), width);
+    text += TwoColumns("  GAME_FOLDER", words(Msg::HelpGameFolder), width);
+    text += TwoColumns("  SETTINGS_FILE", words(Msg::HelpSettingsFile), width);
+    std::optional<Msg> group;
+    for (const OptionRow& row : OptionTable) {
+        if (row.group != group) text += Wrapped(words(row.group), width);
+        group = row.group;
+        text += TwoColumns(Synopsis(row), words(row.help, {{"codes", CatalogCodes()}}), width);
+    }
+    return text + ExitStatusText(words, width);
+}
+
+std::vector<std::string> RefusalLines(const Words& words, const CommandLineRefusal& refusal) {
     const OptionRow& row = RowOf(refusal.option);
     const std::string_view option = row.name;
     const std::string_view other = RowOf(refusal.other).name;
-    const auto say = [&](std::string_view key, std::initializer_list<Placeholder> values) {
-        return std::vector<std::string>{WithPlaceholders(OptionWords(key), values)};
+    const auto say = [&](Msg message, std::initializer_list<Placeholder> values) {
+        return std::vector<std::string>{words(message, values)};
     };
     switch (refusal.kind) {
-        case RefusalKind::UnknownOption: return say("refusal.unknown", {{"option", refusal.text}});
-        case RefusalKind::TwoTargets: return say("refusal.two-targets", {{"first", refusal.first}, {"second", refusal.text}});
-        case RefusalKind::MissingArgument: {
-            const std::string ownKey = std::string(row.help) + ".missing";
-            const std::string_view key = OptionWords(ownKey).empty() ? std::string_view("missing") : std::string_view(ownKey);
-            return say(key, {{"option", option}, {"argument", row.placeholder}});
-        }
-        case RefusalKind::Once: return say("refusal.once", {{"option", option}});
+        case RefusalKind::UnknownOption: return say(Msg::RefusalUnknown, {{"option", refusal.text}});
+        case RefusalKind::TwoTargets: return say(Msg::RefusalTwoTargets, {{"first", refusal.first}, {"second", refusal.text}});
+        case RefusalKind::MissingArgument: return say(row.missing, {{"option", option}, {"argument", row.placeholder}});
+        case RefusalKind::Once: return say(Msg::RefusalOnce, {{"option", option}});
         case RefusalKind::OneOfGroup:
-            return say("refusal.one-of-group", {{"options", OptionList(GroupCommands(row), "list.or")}, {"option", option}});
-        case RefusalKind::Needs: return say("refusal.needs", {{"option", option}, {"options", OptionList(row.needs, "list.or")}});
-        case RefusalKind::Without: return say("refusal.without", {{"option", option}, {"other", other}});
+            return say(Msg::RefusalOneOfGroup, {{"options", OptionList(words, GroupCommands(row), Msg::ListOr)}, {"option", option}});
+        case RefusalKind::Needs:
+            return say(Msg::RefusalNeeds, {{"option", option}, {"options", OptionList(words, row.needs, Msg::ListOr)}});
+        case RefusalKind::Without: return say(Msg::RefusalWithout, {{"option", option}, {"other", other}});
         case RefusalKind::Only:
-            return say("refusal.only", {{"option", option}, {"options", OptionList(row.only, "list.and")}, {"other", other}});
+            return say(Msg::RefusalOnly,
+                       {{"option", option}, {"options", OptionList(words, row.only, Msg::ListAnd)}, {"other", other}});
         case RefusalKind::NoKeyValue:
-            return {WithPlaceholders(OptionWords("refusal.no-key-value"), {{"value", refusal.text}}),
-                    std::string(OptionWords("nothing-changed"))};
+            return {words(Msg::RefusalNoKeyValue, {{"value", refusal.text}}), words(Msg::RefusalNothingChanged)};
         case RefusalKind::PresetName: {
-            const std::string_view ending = refusal.option == Option::SavePreset ? "nothing-saved"
-                                            : refusal.option == Option::Export   ? "nothing-exported"
-                                                                                 : "nothing-changed";
-            return {refusal.text, std::string(OptionWords(ending))};
+            const Msg ending = refusal.option == Option::SavePreset ? Msg::RefusalNothingSaved
+                               : refusal.option == Option::Export   ? Msg::RefusalNothingExported
+                                                                    : Msg::RefusalNothingChanged;
+            return {PresetProblemText(words, *refusal.presetProblem), words(ending)};
         }
-        case RefusalKind::Modifiers: return {ModifiersProblemText(refusal.modifiers)};
+        case RefusalKind::UnknownLanguage:
+            return say(Msg::LanguageUnknown, {{"code", refusal.text}, {"codes", CatalogCodes()}});
+        case RefusalKind::Modifiers: return {ModifiersProblemText(words, refusal.modifiers)};
     }
     return {};
 }
 
 bool RefusalShowsUsage(const CommandLineRefusal& refusal) {
-    return refusal.kind != RefusalKind::NoKeyValue && refusal.kind != RefusalKind::PresetName;
+    return refusal.kind != RefusalKind::NoKeyValue && refusal.kind != RefusalKind::PresetName &&
+           refusal.kind != RefusalKind::UnknownLanguage;
 }

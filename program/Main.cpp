@@ -27,6 +27,8 @@
 #include "program/Browser.h"
 #include "program/CommandLine.h"
 #include "program/CommandLineWords.h"
+#include "words/Languages.h"
+#include "words/Words.h"
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
 #include "program/HistoryCommand.h"
@@ -42,14 +44,14 @@ void Say(const std::string& text) { WriteText(stdout, text); }
 void Complain(const std::string& text) { WriteText(stderr, "glimmerward-check: " + text + "\n"); }
 
 // The usage text for the console that `stream` shows in; a file or a pipe gets 80 columns.
-std::string UsageFor(std::FILE* stream) {
+std::string UsageFor(const Words& words, std::FILE* stream) {
     // A line that fills the console's width would leave an empty one after it in some consoles.
-    return UsageText(ConsoleColumns(stream).value_or(81) - 1);
+    return UsageText(words, ConsoleColumns(stream).value_or(81) - 1);
 }
 
-ExitStatus Refuse(const CommandLineRefusal& refusal) {
-    for (const std::string& line : RefusalLines(refusal)) Complain(line);
-    if (RefusalShowsUsage(refusal)) WriteText(stderr, UsageFor(stderr));
+ExitStatus Refuse(const Words& words, const CommandLineRefusal& refusal) {
+    for (const std::string& line : RefusalLines(words, refusal)) Complain(line);
+    if (RefusalShowsUsage(refusal)) WriteText(stderr, UsageFor(words, stderr));
     return ExitStatus::UsageError;
 }
 
@@ -258,20 +260,24 @@ ExitStatus Run(CheckerRequest& request, const Subject& subject) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CommandLine read = ReadCommandLine(ProgramArguments(argc, argv));
+    const std::vector<std::string> args = ProgramArguments(argc, argv);
+    // The player's language, or the one asked for: the command line's own refusals are in it too.
+    const Catalog* asked = LanguageAsked(args);
+    const Words words(asked != nullptr ? *asked : SystemCatalog());
+    CommandLine read = ReadCommandLine(args);
     if (std::holds_alternative<ShowHelp>(read)) {
-        Say(UsageFor(stdout));
+        Say(UsageFor(words, stdout));
         return StatusCode(ExitStatus::NothingWrong);
     }
     if (std::holds_alternative<ShowVersion>(read)) {
         Say("glimmerward-check " GLIMMERWARD_VERSION "\n");
         return StatusCode(ExitStatus::NothingWrong);
     }
-    if (const auto* refusal = std::get_if<CommandLineRefusal>(&read)) return StatusCode(Refuse(*refusal));
+    if (const auto* refusal = std::get_if<CommandLineRefusal>(&read)) return StatusCode(Refuse(words, *refusal));
     CheckerRequest& request = std::get<CheckerRequest>(read);
     // A game folder or file that is not there is told before the options that do not go together.
     const std::optional<Subject> subject = FindSubject(request.target);
     if (!subject) return StatusCode(ExitStatus::NoSettingsFile);
-    if (const auto refused = RefusedCombination(request.given)) return StatusCode(Refuse(*refused));
+    if (const auto refused = RefusedCombination(request.given)) return StatusCode(Refuse(words, *refused));
     return StatusCode(Run(request, *subject));
 }

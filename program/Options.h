@@ -1,8 +1,8 @@
 // The checker's command-line options as one table: each option's name, its argument, whether
 // it may come again, the keys of its help text and of the group it is listed under, and which
 // options it needs or may not go with. The usage text, the reading of the command line and the
-// refusal of options that do not go together are all made from it. It holds no words: the keys
-// name them (program/OptionWords.h), the placeholder of an argument is the one name not worded.
+// refusal of options that do not go together are all made from it. It holds no words: its
+// messages name them in the catalogs, the placeholder of an argument is the one name not worded.
 #pragma once
 
 #include <array>
@@ -12,9 +12,11 @@
 #include <optional>
 #include <string_view>
 
+#include "words/Messages.h"
+
 // One per row of the table, in its order.
 enum class Option : std::uint8_t {
-    All, Html, NoWait, Page, NoBrowser, Keys, KeyModifiers, Help, Version,
+    All, Html, NoWait, Page, NoBrowser, Keys, KeyModifiers, Language, Help, Version,
     Set, Reset, Expect,
     Presets, SavePreset, Replace, ApplyPreset, Export, Import,
     History, Restore,
@@ -63,63 +65,66 @@ struct OptionRow {
     Argument argument = Argument::None;
     std::string_view placeholder = {};  // the argument's name in the usage text: "KEY=VALUE"
     Repeat repeat = Repeat::LastCounts;
-    std::string_view help;              // the key of its help text
-    std::string_view group;             // the key of the heading it is listed under
+    Msg help = Msg::HelpHelp;           // its help text
+    Msg group = Msg::HelpGroupReport;   // the heading it is listed under
+    Msg missing = Msg::RefusalMissing;  // the refusal when its argument is missing
     OptionSet needs = {};               // it is refused unless one of these is given too
     OptionSet only = {};                // when not empty: the only other options it goes with
     OptionSet without = {};             // options it does not go with
 };
 
-inline constexpr std::string_view ReportGroup = "group.report";
-inline constexpr std::string_view ChangeGroup = "group.change";
-inline constexpr std::string_view PresetsGroup = "group.presets";
-inline constexpr std::string_view HistoryGroup = "group.history";
+inline constexpr Msg ReportGroup = Msg::HelpGroupReport;
+inline constexpr Msg ChangeGroup = Msg::HelpGroupChange;
+inline constexpr Msg PresetsGroup = Msg::HelpGroupPresets;
+inline constexpr Msg HistoryGroup = Msg::HelpGroupHistory;
 
 // The options that change the settings file, and the preset options' common bounds.
 inline constexpr OptionSet Changes{Option::Set, Option::Reset, Option::Restore};
 inline constexpr OptionSet ChangesAndOutputs{Option::Set, Option::Reset, Option::Restore, Option::Page, Option::Html};
 
 // Listed by --help in this order.
-inline constexpr std::array<OptionRow, 20> OptionTable{{
-    {.option = Option::All, .name = "--all", .help = "help.all", .group = ReportGroup},
-    {.option = Option::Html, .name = "--html", .argument = Argument::Value, .placeholder = "PAGE", .help = "help.html",
-     .group = ReportGroup},
-    {.option = Option::NoWait, .name = "--no-wait", .help = "help.no-wait", .group = ReportGroup},
-    {.option = Option::Page, .name = "--page", .help = "help.page", .group = ReportGroup},
-    {.option = Option::NoBrowser, .name = "--no-browser", .help = "help.no-browser", .group = ReportGroup,
+inline constexpr std::array<OptionRow, 21> OptionTable{{
+    {.option = Option::All, .name = "--all", .help = Msg::HelpAll, .group = ReportGroup},
+    {.option = Option::Html, .name = "--html", .argument = Argument::Value, .placeholder = "PAGE", .help = Msg::HelpHtml,
+     .group = ReportGroup, .missing = Msg::RefusalMissingHtml},
+    {.option = Option::NoWait, .name = "--no-wait", .help = Msg::HelpNoWait, .group = ReportGroup},
+    {.option = Option::Page, .name = "--page", .help = Msg::HelpPage, .group = ReportGroup},
+    {.option = Option::NoBrowser, .name = "--no-browser", .help = Msg::HelpNoBrowser, .group = ReportGroup,
      .needs = {Option::Page}},
-    {.option = Option::Keys, .name = "--keys", .help = "help.keys", .group = ReportGroup,
-     .only = {Option::Page, Option::NoBrowser, Option::KeyModifiers, Option::All, Option::NoWait}},
+    {.option = Option::Keys, .name = "--keys", .help = Msg::HelpKeys, .group = ReportGroup,
+     .only = {Option::Page, Option::NoBrowser, Option::KeyModifiers, Option::All, Option::NoWait, Option::Language}},
     {.option = Option::KeyModifiers, .name = "--key-modifiers", .argument = Argument::Value, .placeholder = "MODIFIERS",
-     .help = "help.key-modifiers", .group = ReportGroup, .needs = {Option::Keys, Option::Page}},
-    {.option = Option::Help, .name = "--help", .shortName = "-h", .help = "help.help", .group = ReportGroup},
-    {.option = Option::Version, .name = "--version", .help = "help.version", .group = ReportGroup},
+     .help = Msg::HelpKeyModifiers, .group = ReportGroup, .missing = Msg::RefusalMissingKeyModifiers, .needs = {Option::Keys, Option::Page}},
+    {.option = Option::Language, .name = "--language", .argument = Argument::Value, .placeholder = "CODE",
+     .help = Msg::HelpLanguage, .group = ReportGroup, .missing = Msg::RefusalMissingLanguage},
+    {.option = Option::Help, .name = "--help", .shortName = "-h", .help = Msg::HelpHelp, .group = ReportGroup},
+    {.option = Option::Version, .name = "--version", .help = Msg::HelpVersion, .group = ReportGroup},
 
     {.option = Option::Set, .name = "--set", .argument = Argument::Value, .placeholder = "KEY=VALUE", .repeat = Repeat::Adds,
-     .help = "help.set", .group = ChangeGroup},
+     .help = Msg::HelpSet, .group = ChangeGroup, .missing = Msg::RefusalMissingSet},
     {.option = Option::Reset, .name = "--reset", .argument = Argument::Value, .placeholder = "KEY", .repeat = Repeat::Adds,
-     .help = "help.reset", .group = ChangeGroup},
+     .help = Msg::HelpReset, .group = ChangeGroup, .missing = Msg::RefusalMissingReset},
     {.option = Option::Expect, .name = "--expect", .argument = Argument::Value, .placeholder = "VERSION",
-     .help = "help.expect", .group = ChangeGroup,
+     .help = Msg::HelpExpect, .group = ChangeGroup, .missing = Msg::RefusalMissingExpect,
      .needs = {Option::Set, Option::Reset, Option::Restore, Option::ApplyPreset, Option::Import}},
 
-    {.option = Option::Presets, .name = "--presets", .repeat = Repeat::OneOfGroup, .help = "help.presets",
+    {.option = Option::Presets, .name = "--presets", .repeat = Repeat::OneOfGroup, .help = Msg::HelpPresets,
      .group = PresetsGroup, .without = ChangesAndOutputs},
     {.option = Option::SavePreset, .name = "--save-preset", .argument = Argument::Name, .placeholder = "NAME",
-     .repeat = Repeat::OneOfGroup, .help = "help.save-preset", .group = PresetsGroup, .without = ChangesAndOutputs},
-    {.option = Option::Replace, .name = "--replace", .help = "help.replace", .group = PresetsGroup,
+     .repeat = Repeat::OneOfGroup, .help = Msg::HelpSavePreset, .group = PresetsGroup, .missing = Msg::RefusalMissingSavePreset, .without = ChangesAndOutputs},
+    {.option = Option::Replace, .name = "--replace", .help = Msg::HelpReplace, .group = PresetsGroup,
      .needs = {Option::SavePreset}},
     {.option = Option::ApplyPreset, .name = "--apply-preset", .argument = Argument::Name, .placeholder = "NAME",
-     .repeat = Repeat::OneOfGroup, .help = "help.apply-preset", .group = PresetsGroup, .without = Changes},
+     .repeat = Repeat::OneOfGroup, .help = Msg::HelpApplyPreset, .group = PresetsGroup, .missing = Msg::RefusalMissingApplyPreset, .without = Changes},
     {.option = Option::Export, .name = "--export", .argument = Argument::OptionalName, .placeholder = "NAME",
-     .repeat = Repeat::OneOfGroup, .help = "help.export", .group = PresetsGroup, .without = ChangesAndOutputs},
+     .repeat = Repeat::OneOfGroup, .help = Msg::HelpExport, .group = PresetsGroup, .without = ChangesAndOutputs},
     {.option = Option::Import, .name = "--import", .argument = Argument::FileOrStdin, .placeholder = "FILE",
-     .repeat = Repeat::OneOfGroup, .help = "help.import", .group = PresetsGroup, .without = Changes},
+     .repeat = Repeat::OneOfGroup, .help = Msg::HelpImport, .group = PresetsGroup, .missing = Msg::RefusalMissingImport, .without = Changes},
 
-    {.option = Option::History, .name = "--history", .help = "help.history", .group = HistoryGroup,
-     .only = {Option::NoWait, Option::All}},
+    {.option = Option::History, .name = "--history", .help = Msg::HelpHistory, .group = HistoryGroup,
+     .only = {Option::NoWait, Option::All, Option::Language}},
     {.option = Option::Restore, .name = "--restore", .argument = Argument::Value, .placeholder = "VERSION",
-     .repeat = Repeat::Once, .help = "help.restore", .group = HistoryGroup, .without = {Option::Set, Option::Reset}},
+     .repeat = Repeat::Once, .help = Msg::HelpRestore, .group = HistoryGroup, .missing = Msg::RefusalMissingRestore, .without = {Option::Set, Option::Reset}},
 }};
 
 constexpr const OptionRow& RowOf(Option option) { return OptionTable[static_cast<std::size_t>(option)]; }

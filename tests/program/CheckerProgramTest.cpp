@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,9 @@
 #include <sys/wait.h>
 #endif
 
+#include "basis/Columns.h"
 #include "basis/FileRead.h"
 #include "program/GameFolder.h"
-#include "program/OptionWords.h"
 #include "program/Options.h"
 #include "checker/SettingsCheck.h"
 #include "src/settings/NumberScan.h"
@@ -167,8 +169,9 @@ struct CheckerRun {
     std::string output;
 };
 
-CheckerRun RunChecker(const std::vector<std::string>& arguments) {
-    std::string command = "'" GLIMMERWARD_CHECKER "'";
+// The checker run with `environment` ("NAME=VALUE ...") set for it.
+CheckerRun RunCheckerWith(const std::string& environment, const std::vector<std::string>& arguments) {
+    std::string command = environment + " '" GLIMMERWARD_CHECKER "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     std::FILE* pipe = popen((command + " --no-wait 2>&1").c_str(), "r");
     CheckerRun run{-1, {}};
@@ -179,6 +182,8 @@ CheckerRun RunChecker(const std::vector<std::string>& arguments) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+CheckerRun RunChecker(const std::vector<std::string>& arguments) { return RunCheckerWith("", arguments); }
 
 std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -441,8 +446,6 @@ TEST(CheckerProgram, HelpListsEveryOptionOfTheTable) {
     const CheckerRun help = RunChecker({"--help"});
     EXPECT_EQ(0, help.status) << help.output;
     for (const OptionRow& row : OptionTable) {
-        EXPECT_FALSE(OptionWords(row.help).empty()) << row.help;
-        EXPECT_FALSE(OptionWords(row.group).empty()) << row.group;
         std::string entry = "\n  " + (row.shortName.empty() ? std::string() : std::string(row.shortName) + ", ") +
                             std::string(row.name);
         if (row.argument == Argument::OptionalName) entry += " [" + std::string(row.placeholder) + "]";
@@ -462,6 +465,87 @@ TEST(CheckerProgram, HelpListsEveryOptionOfTheTable) {
         EXPECT_NE(nullptr, FindOption(name)) << name << " is no option of the table";
     }
     EXPECT_EQ(help.output, RunChecker({"-h"}).output);
+}
+
+// What is data in the checker's words, the same in every language: options, the names of what
+// follows them, keys and values as the player types them, and the program's own name.
+const std::regex DataInWords(
+    R"(--[a-z][a-z\-]*|\b(?:Ctrl|Shift|Alt|F1[0-2]|F[1-9])\b|[\w#.\-]*[=+_#][\w#.\-]*\w|\b[A-Z][a-z]+[A-Z]\w*)"
+    R"(|\b[Gg]limmerward[\w.\-]*|\b[A-Z]{2,}\b|(^|\s)-[a-z]\b|\b(?:en|ar)(?:-X[AB])?\b)");
+
+// The first run of English letters in `text` that is no catalog text of a pseudo-language: in
+// the accented one any at all, in the mirrored one any outside the marks that mirror a word.
+std::string BareEnglish(const std::string& text, bool mirrored) {
+    constexpr std::string_view Mirror = "\u202e", Ends = "\u202c";
+    for (std::size_t at = 0; at < text.size();) {
+        if (!std::isalpha(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && (std::isalpha(static_cast<unsigned char>(text[end])) || text[end] == '\'')) ++end;
+        const bool inMarks = at >= Mirror.size() && text.compare(at - Mirror.size(), Mirror.size(), Mirror) == 0 &&
+                             text.compare(end, Ends.size(), Ends) == 0;
+        if (!mirrored || !inMarks) return text.substr(at, end - at);
+        at = end;
+    }
+    return "";
+}
+
+// The words of --help, and of a refusal, in the pseudo-languages: every word that is no data
+// comes from the catalog (accented, or mirrored right to left), and every line fits 80 columns.
+TEST(CheckerProgram, HelpAndRefusalsInThePseudoLanguagesAreCatalogTextAlone) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--language", "en-XA", "--help"}, 0},
+        {{"--help", "--language", "ar_XB"}, 0},
+        {{"--language", "en-xa", "--no-such-option"}, 3},
+        {{"--page", "--language", "ar-XB", "--presets"}, 3},
+    };
+    for (const Case& c : cases) {
+        const CheckerRun run = RunChecker(c.arguments);
+        EXPECT_EQ(c.status, run.status) << run.output;
+        const bool mirrored = std::any_of(c.arguments.begin(), c.arguments.end(),
+                                          [](const std::string& a) { return a.starts_with("ar"); });
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(TextColumns(line), 80u) << line;
+            const std::string words = std::regex_replace(line, DataInWords, " ");
+            EXPECT_EQ(BareEnglish(words, mirrored), "") << line;
+        }
+    }
+}
+
+// The language: --language wins, then the system's (LANGUAGE's list, then LC_ALL, LC_MESSAGES,
+// LANG); C and POSIX are English; a language there is none of is a usage error naming them.
+TEST(CheckerProgram, TheLanguageIsTheOneAskedForOrTheSystems) {
+    struct Case {
+        const char* environment;
+        std::vector<std::string> arguments;
+        int status;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"LANGUAGE=xx:en_XA LANG=de_DE.UTF-8", {"--help"}, 0, "[úšáĝé:"},
+        {"LANGUAGE= LC_ALL=ar_XB.UTF-8 LANG=en_US.UTF-8", {"--help"}, 0, "\u202eusage\u202c"},
+        {"LANGUAGE=C LANG=ar_XB", {"--help"}, 0, "usage: glimmerward-check"},
+        {"LANGUAGE= LC_ALL= LC_MESSAGES=POSIX LANG=ar_XB", {"--help"}, 0, "usage: glimmerward-check"},
+        {"LANGUAGE=en_XA", {"--language", "en", "--help"}, 0, "usage: glimmerward-check"},
+        {"LANGUAGE=en_XA", {"--language", "pt_BR", "--help"}, 3, "pt_BR"},
+        {"LANGUAGE=", {"--language", "xx"}, 3, "The languages are: en, en-XA, ar-XB."},
+        {"LANGUAGE=", {"--language"}, 3, "--language needs a language's code"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        const CheckerRun run = RunCheckerWith(c.environment, arguments);
+        EXPECT_EQ(c.status, run.status) << c.environment << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.shows)) << c.environment << "\n" << run.output;
+        // An unknown language is told alone, without the usage burying it.
+        if (c.status == 3 && c.arguments.size() > 1) EXPECT_EQ(std::string::npos, run.output.find("GAME_FOLDER")) << run.output;
+    }
 }
 
 TEST(CheckerProgram, SetChangesTheFileThePluginUsesAndTwoAtOnceBothLand) {
