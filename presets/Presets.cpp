@@ -15,6 +15,7 @@
 #include "files/FileSystem.h"
 #include "presets/PresetName.h"
 #include "src/settings/SettingsFile.h"
+#include "words/ReportWords.h"
 
 namespace fs = std::filesystem;
 
@@ -107,25 +108,29 @@ struct Warning {
 // The checker's warnings on a text it checked, each with its line, in the order its report
 // lists them.
 std::vector<Warning> Warnings(SettingsCheck check) {
+    // The presets' problems are still sentences; until they travel up as kinds, the checker's
+    // warnings among them are worded here, in English.
+    const Words& words = EnglishWords();
     Report report;
     report.read = true;
     report.check = std::move(check);
     const ReportProblems listed = Problems(report);
     std::vector<Warning> warnings;
-    for (const Note* note : listed.leading) warnings.push_back({note->kind, NoteText(*note)});
+    for (const Note* note : listed.leading) warnings.push_back({note->kind, NoteText(words, *note)});
     for (const PieceVerdict* piece : listed.pieces) {
         for (const Note& note : piece->notes) {
             if (!IsWarning(note.kind) || (piece->toolsText && ExcusedWhenExact(note.kind))) continue;
-            warnings.push_back({note.kind, LineAndPiece(piece->line, piece->piece) + ": " + piece->shown + ": " + NoteText(note)});
+            warnings.push_back({note.kind, LineAndPieceText(words, piece->line, piece->piece) + ": " + piece->shown + ": " +
+                                               NoteText(words, note)});
         }
         // A summary stands for more pieces of this one's kind: that of its first warning.
         if (piece->summarisedMore > 0) {
             const auto first = std::find_if(piece->notes.begin(), piece->notes.end(),
                                             [](const Note& note) { return IsWarning(note.kind); });
-            warnings.push_back({first->kind, SummaryText(*piece)});
+            warnings.push_back({first->kind, SummaryText(words, *piece)});
         }
     }
-    for (const Note* note : listed.trailing) warnings.push_back({note->kind, NoteText(*note)});
+    for (const Note* note : listed.trailing) warnings.push_back({note->kind, NoteText(words, *note)});
     return warnings;
 }
 
