@@ -35,16 +35,16 @@ private:
 
 ExecutableBuild ProbeExecutable(const std::filesystem::path& path) {
     FileBytes file(path);
-    if (!file.open()) return {false, Host::UnknownVersion, "it cannot be opened"};
-    if (file.at<std::uint16_t>(0) != 0x5A4D) return {false, Host::UnknownVersion, "it is no Windows executable"};
+    if (!file.open()) return {false, Host::UnknownVersion, ExecutableProblem::CannotOpen};
+    if (file.at<std::uint16_t>(0) != 0x5A4D) return {false, Host::UnknownVersion, ExecutableProblem::NotWindows};
     const auto pe = file.at<std::uint32_t>(0x3C);
-    if (!pe || file.at<std::uint32_t>(*pe) != 0x00004550) return {false, Host::UnknownVersion, "it is no Windows executable"};
+    if (!pe || file.at<std::uint32_t>(*pe) != 0x00004550) return {false, Host::UnknownVersion, ExecutableProblem::NotWindows};
     const std::uint64_t header = *pe + 4;
     const auto sections = file.at<std::uint16_t>(header + 2);
     const auto optionalSize = file.at<std::uint16_t>(header + 16);
     const auto magic = file.at<std::uint16_t>(header + 20);
-    if (!sections || !optionalSize || !magic) return {false, Host::UnknownVersion, "its headers are cut short"};
-    if (*magic != OptionalMagic32) return {false, Host::UnknownVersion, "it is no 32-bit executable"};
+    if (!sections || !optionalSize || !magic) return {false, Host::UnknownVersion, ExecutableProblem::HeadersCut};
+    if (*magic != OptionalMagic32) return {false, Host::UnknownVersion, ExecutableProblem::Not32Bit};
     const std::uint64_t table = header + 20 + *optionalSize;
 
     for (const Host::Build& build : Host::Builds) {
@@ -56,15 +56,15 @@ ExecutableBuild ProbeExecutable(const std::filesystem::path& path) {
             const auto rawSize = file.at<std::uint32_t>(entry + 16);
             const auto rawOffset = file.at<std::uint32_t>(entry + 20);
             if (!virtualSize || !virtualAddress || !rawSize || !rawOffset) {
-                return {false, Host::UnknownVersion, "its section table is cut short"};
+                return {false, Host::UnknownVersion, ExecutableProblem::SectionsCut};
             }
             const std::uint64_t offset = std::uint64_t{rva} - *virtualAddress;
             if (rva < *virtualAddress || offset + 4 > std::max(*virtualSize, *rawSize)) continue;
             // Past the file's part of the section the loader gives zeros: no signature there.
             if (offset + 4 > *rawSize) break;
-            if (file.at<std::uint32_t>(*rawOffset + offset) == Host::BuildSignature) return {true, build.version, {}};
+            if (file.at<std::uint32_t>(*rawOffset + offset) == Host::BuildSignature) return {true, build.version, ExecutableProblem::None};
             break;
         }
     }
-    return {true, Host::UnknownVersion, {}};
+    return {true, Host::UnknownVersion, ExecutableProblem::None};
 }

@@ -3,14 +3,24 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+#include <cstdint>
 
 #include "host/HostGame.h"
 
+// Why a file is no executable the plug-in could be loaded into.
+enum class ExecutableProblem : std::uint8_t {
+    None,
+    CannotOpen,
+    NotWindows,
+    HeadersCut,
+    Not32Bit,
+    SectionsCut,
+};
+
 struct ExecutableBuild {
-    bool readable;        // a 32-bit Windows executable whose headers could be read
-    HostVersion version;  // 100, 110, 120, or 0 when none of the probes holds the signature
-    std::string problem;  // why it is not readable
+    bool readable;                // a 32-bit Windows executable whose headers could be read
+    HostVersion version;          // 100, 110, 120, or 0 when none of the probes holds the signature
+    ExecutableProblem problem;    // why it is not readable
 };
 
 // Looks at each build's probe address, in the plug-in's order, as the file maps it when

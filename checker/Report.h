@@ -1,22 +1,68 @@
-// The checker's report: what it found out about the game folder and the settings file,
-// as text for the console and as one self-contained web page. Both lead with a summary
-// (the game, the file used, the problems, how much comes from the file), then the settings
-// that differ from their defaults; every line's verdict and all 59 values follow on request.
+// The checker's report as data: what it found out about the game folder and the settings
+// file. The words layer makes the text for the console and the web page from it.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "basis/ExitStatus.h"
+#include "checker/ExecutableBuild.h"
 #include "checker/SettingsCheck.h"
 
+// What the checker tells of the game folder and the file search before the file's verdicts.
+enum class RemarkKind : std::uint8_t {
+    NoGame,            // `path`: the folder, which holds no executable
+    NotTheGame,        // `path`: an executable that cannot be read as one; `problem` says why
+    UnsupportedBuild,  // `path`: an executable of no build the plug-in knows
+    SupportedBuild,    // `path`: an executable of build `build`
+    NoSupportedBuild,  // `path`: the folder
+    CopyFailed,        // the first-run copy of `path` to `other` failed as `copy` says
+    Copied,            // `path` copied to `other`, the file the plug-in reads
+    CopiedUnread,      // the same, to a file the plug-in does not read in this folder
+    NarrowPath,        // `path`: the folder whose narrow path loses `letters` in `codePage`;
+                       // `other`: the look-alike folder's file the plug-in reads instead, if any
+    TooLong,           // `path`: the folder, too long for the plug-in
+    NoneFound,         // no settings file in the plug-in's folders
+    ChosenUnread,      // `path`: the folder's settings file, which the plug-in does not read
+    Chosen,            // `path`: the settings file the plug-in reads
+    Shadowed,          // `path`: a settings file never read, as `other` comes first
+    NearName,          // `path`: a file saved under a name near the settings file's
+    FileMissing,       // `path`: the settings file, which does not exist
+    FileIsFolder,      // `path`: a folder in the settings file's place
+    FileNotAFile,      // `path`: a device or pipe there
+    FileUnreadable,    // `path`: the settings file, which cannot be read
+    NoFileRead,        // so every default is written
+    Version,           // `version`: the version of the settings file read
+};
+
+// Why the first-run copy was not made.
+enum class CopyFailure : std::uint8_t { None, CannotRead, CannotCreate, NotWritten };
+
 struct Remark {
-    bool warning;
-    std::string text;
+    RemarkKind kind;
+    std::filesystem::path path;
+    std::filesystem::path other;
+    HostVersion build = Host::UnknownVersion;
+    ExecutableProblem problem = ExecutableProblem::None;
+    CopyFailure copy = CopyFailure::None;
+    std::vector<std::string> letters;
+    unsigned codePage = 0;
+    std::string version;
+};
+
+// Whether a remark warns; the others only tell.
+bool IsWarning(const Remark& remark);
+
+// What the report is about: a game folder, or a settings file given by itself.
+struct ReportSubject {
+    enum Kind : std::uint8_t { GameFolder, SettingsFile } kind = SettingsFile;
+    std::filesystem::path path;
 };
 
 struct Report {
-    std::string subject;           // "Game folder: ..." or "Settings file: ..."
+    ReportSubject subject;
     std::vector<Remark> remarks;   // the game's build, then the file search and the first-run copy
     bool read = false;             // whether a settings file was read
     SettingsCheck check;           // its verdicts; only the final values when none was read
@@ -39,14 +85,12 @@ struct ReportProblems {
     std::vector<const Note*> trailing;
 };
 ReportProblems Problems(const Report& report);
-// A note's words; a warning's with its label: "warning (decimal comma): ...".
-std::string NoteText(const Note& note);
-// The line that stands for a summarised piece's repetitions: "... and 3 more like this, ...".
-std::string SummaryText(const PieceVerdict& piece);
-// How many settings the file sets: "From the file: all 59 settings."
-std::string FromFileText(const Report& report);
-// The last line: "Nothing looks wrong.", "3 warnings." or that no file was read.
-std::string ClosingText(const Report& report);
 
-std::string TextReport(const Report& report, ReportDetail detail);
-std::string HtmlReport(const Report& report, ReportDetail detail);
+// Every warning: the file's and the remarks'.
+std::uint64_t Warnings(const Report& report);
+
+// How many of the final values the file sets.
+std::size_t FromFile(const Report& report);
+
+// The final values that differ from their defaults, in the table's order.
+std::vector<const FinalSetting*> Differing(const Report& report);

@@ -30,8 +30,6 @@ std::string Shown(std::string_view text) {
     return shown;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
-
 std::size_t Distance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -67,28 +65,14 @@ std::optional<std::string> ColorKeyMeant(std::string_view key) {
     return std::string(ColorKeyPrefix) + std::string(digits);
 }
 
-// Fields first to last - 1: "channel0", "channel0 and channel1", "channel0, channel1 and channel2".
-std::string FieldList(int first, int last) {
-    std::string text;
-    for (int i = first; i < last; ++i) {
-        text += std::string(i == first ? "" : i == last - 1 ? " and " : ", ") + std::string(ColorFieldNames[std::size_t(i)]);
-    }
-    return text;
-}
-
-std::string ValueText(const FinalSetting& setting) {
-    const std::string number = NumberAndBitsText(setting.value, setting.kind());
-    return setting.color ? "channels " + ChannelText(setting.channels) + ", number " + number : number;
-}
-
-// A finding on one piece, with its wording still to be formed: a huge file's summarised
-// pieces cost no messages.
+// A finding on one piece, with its facts still to be taken: a huge file's summarised pieces
+// cost no copies of their texts.
 struct PendingNote {
     Finding kind;
-    std::function<std::string()> text;
+    std::function<void(Note&)> facts;
 };
 
-// The verdict on one piece: what it is first, then its warnings. The wording is formed only
+// The verdict on one piece: what it is first, then its warnings. The facts are taken only
 // while the piece is still at hand, and only for the pieces that are shown.
 class PieceAnalysis {
 public:
@@ -103,7 +87,7 @@ public:
     bool toolsText() const { return toolsText_; }
 
 private:
-    void add(Finding kind, std::function<std::string()> text) { notes_.push_back({kind, std::move(text)}); }
+    void add(Finding kind, std::function<void(Note&)> facts = [](Note&) {}) { notes_.push_back({kind, std::move(facts)}); }
     void entry();
     void floatValue(const FinalSetting& setting);
     void colorValue(const FinalSetting& setting);
@@ -128,52 +112,36 @@ std::vector<PendingNote> PieceAnalysis::run() {
     const bool bomHarmless = bom && (afterBom.empty() || afterBom.front() == '#' || afterBom.front() == ';');
     const PieceKind kind = bomHarmless ? (afterBom.empty() ? PieceKind::Blank : PieceKind::Comment) : piece_.kind;
     switch (kind) {
-        case PieceKind::Blank: add(Finding::Blank, [] { return "blank"; }); break;
-        case PieceKind::Comment: add(Finding::Comment, [] { return "comment"; }); break;
+        case PieceKind::Blank: add(Finding::Blank); break;
+        case PieceKind::Comment: add(Finding::Comment); break;
         case PieceKind::NoEquals: {
-            add(Finding::Ignored, [] { return "ignored: no \"=\" in it"; });
+            add(Finding::Ignored);
             std::string_view word = piece_.text.substr(bom ? Utf8Bom.size() : 0);
             while (!word.empty() && IsBlank(word.front())) word.remove_prefix(1);
             const std::size_t wordEnd = std::min(word.find_first_of(" \t:"), word.size());
             const std::string_view key = word.substr(0, wordEnd);
             if (const auto setting = FindPickupSetting(key); piece_.piece == 1 && setting) {
                 meant_ = setting;
-                add(Finding::MissingEquals, [key] {
-                    return "it starts with the key " + std::string(key) +
-                           ", but without \"=\" the plug-in skips it: write key = value";
-                });
+                add(Finding::MissingEquals, [key](Note& note) { note.key = key; });
             }
             break;
         }
         case PieceKind::Entry: entry(); break;
     }
     if (bomHarmless) {
-        add(Finding::HarmlessByteOrderMark, [] {
-            return "the file starts with a byte-order mark (EF BB BF); here it stands before a comment or a blank "
-                   "line, so nothing is lost";
-        });
+        add(Finding::HarmlessByteOrderMark);
     } else if (bom) {
-        add(Finding::ByteOrderMark, [this] {
-            std::string text = "the file starts with a byte-order mark (EF BB BF), which the plug-in reads as part of this line";
-            if (piece_.kind == PieceKind::Entry) {
-                text += ": the key is " + Quoted(piece_.key) + ", not " + Quoted(piece_.key.substr(Utf8Bom.size()));
-            }
-            return text + ". Save the file without a byte-order mark (as ANSI, or UTF-8 without BOM)";
+        add(Finding::ByteOrderMark, [this](Note& note) {
+            if (piece_.kind != PieceKind::Entry) return;
+            note.form = NoteForm::OnEntry;
+            note.key = Shown(piece_.key);
+            note.bareKey = Shown(piece_.key.substr(Utf8Bom.size()));
         });
     }
     if (cutBefore_) {
-        add(Finding::CutAt255, [this] {
-            return "line " + std::to_string(piece_.line) +
-                   " is longer than 255 bytes: the plug-in reads its first 255 bytes as one line, and from here on "
-                   "the rest as further lines of their own. Shorten the line";
-        });
+        add(Finding::CutAt255, [this](Note& note) { note.line = piece_.line; });
     }
-    if (piece_.end == PieceEnd::Nul) {
-        add(Finding::NulByte, [] {
-            return "a NUL byte (0x00) ends this line for the plug-in: what follows it on the line is not read. "
-                   "Save the file as plain text";
-        });
-    }
+    if (piece_.end == PieceEnd::Nul) add(Finding::NulByte);
     return notes_;
 }
 
@@ -181,24 +149,32 @@ void PieceAnalysis::entry() {
     const auto known = FindPickupSetting(piece_.key);
     if (!known) {
         meant_ = MeantSetting(piece_.key);
-        add(Finding::UnknownKey, [this] {
+        add(Finding::UnknownKey, [this](Note& note) {
+            note.key = Shown(piece_.key);
             if (piece_.key.starts_with(Utf8Bom) && FindPickupSetting(WithoutByteOrderMark(piece_.key))) {
-                return "unknown key " + Quoted(piece_.key) + ": a byte-order mark is glued to it";
+                note.form = NoteForm::GluedByteOrderMark;
+            } else {
+                note.hint = KeyHintFor(piece_.key);
             }
-            return "unknown key " + Quoted(piece_.key) + ": the plug-in looks it up nowhere. " + KeyHint(piece_.key);
         });
         return;
     }
     meant_ = known;
     const FinalSetting& setting = finals_[*known];
     if (setting.line != piece_.line || setting.piece != piece_.piece) {
-        add(Finding::Replaced, [&setting] {
-            return "replaced by " + LineAndPiece(setting.line, setting.piece) + ", which sets " + setting.key +
-                   " again: the last one in the file wins";
+        add(Finding::Replaced, [&setting](Note& note) {
+            note.key = setting.key;
+            note.line = setting.line;
+            note.piece = setting.piece;
         });
         return;
     }
-    add(Finding::Sets, [&setting] { return "sets " + setting.key + " = " + ValueText(setting); });
+    add(Finding::Sets, [&setting](Note& note) {
+        note.key = setting.key;
+        note.setting = setting.kind();
+        note.value = setting.value;
+        note.channels = setting.channels;
+    });
     if (setting.color) {
         colorValue(setting);
     } else {
@@ -217,10 +193,7 @@ void PieceAnalysis::entry() {
 void PieceAnalysis::floatValue(const FinalSetting& setting) {
     const auto number = ScanFloatPrefix(piece_.value);
     if (number.end == 0) {
-        add(Finding::NotANumber, [this] {
-            return (piece_.value.empty() ? std::string("the value is empty") : Quoted(piece_.value) + " is not a number") +
-                   ", so the plug-in writes 0, not the default. Write a number, or delete the line to get the default";
-        });
+        add(Finding::NotANumber, [this](Note& note) { note.read = Shown(piece_.value); });
         return;
     }
     const std::string_view readAs = piece_.value.substr(0, number.end);
@@ -231,10 +204,9 @@ void PieceAnalysis::floatValue(const FinalSetting& setting) {
 void PieceAnalysis::colorValue(const FinalSetting& setting) {
     const PickupColorScan scan = ScanPickupColorFields(piece_.value);
     if (scan.fields == 0) {
-        add(Finding::NotANumber, [this] {
-            return (piece_.value.empty() ? std::string("the value is empty") : Quoted(piece_.value) + " does not start with a number") +
-                   ", so the plug-in writes 0 to channel0, channel1, channel2 and channel3 and 1.0 to number, not this "
-                   "entry's default. Write channel0 channel1 channel2 channel3 number, or delete the line to get the default";
+        add(Finding::NotANumber, [this](Note& note) {
+            note.read = Shown(piece_.value);
+            note.setting = SettingKind::Color;
         });
         return;
     }
@@ -242,9 +214,10 @@ void PieceAnalysis::colorValue(const FinalSetting& setting) {
         const std::int32_t number = scan.numbers[static_cast<std::size_t>(i)];
         if (number < 0 || number > 255) {
             const std::uint8_t taken = setting.channels[static_cast<std::size_t>(i)];
-            add(Finding::ChannelWraps, [i, number, taken] {
-                return std::string(ColorFieldNames[std::size_t(i)]) + " is " + std::to_string(number) +
-                       ", which the plug-in takes modulo 256: " + std::to_string(taken) + ". Write 0 to 255";
+            add(Finding::ChannelWraps, [i, number, taken](Note& note) {
+                note.field = i;
+                note.number = number;
+                note.taken = taken;
             });
         }
     }
@@ -252,28 +225,19 @@ void PieceAnalysis::colorValue(const FinalSetting& setting) {
     if (scan.fields < 5) {
         const PickupColorEntry preset = ScanPickupColor("");
         const PickupColorEntry entryDefault = DefaultPickupColor(static_cast<int>(*meant_ - FloatSettingCount));
-        add(Finding::StopsEarly, [fields = scan.fields, rest, preset, entryDefault] {
-            std::string text = "the plug-in reads only " + FieldList(0, fields) + " (" + std::to_string(fields) +
-                               " of the 5 fields); ";
-            for (int i = fields; i < 5; ++i) {
-                const bool last = i == 4;
-                const std::string given = last ? NumberText(preset.value, SettingKind::Color) : std::to_string(preset.channels[std::size_t(i)]);
-                const std::string usual = last ? NumberText(entryDefault.value, SettingKind::Color)
-                                               : std::to_string(entryDefault.channels[std::size_t(i)]);
-                text += std::string(i == fields ? "" : last ? " and " : ", ") + std::string(ColorFieldNames[std::size_t(i)]) +
-                        " gets " + given +
-                        (given == usual ? "" : " (its default is " + usual + ")");
-            }
+        add(Finding::StopsEarly, [fields = scan.fields, rest, preset, entryDefault](Note& note) {
+            note.field = fields;
+            note.given = preset;
+            note.usual = entryDefault;
             std::string_view after = rest;
             while (!after.empty() && IsCSpace(after.front())) after.remove_prefix(1);
-            if (after.empty()) return text + ". Write all five: channel0 channel1 channel2 channel3 number";
-            if (after.front() == ',') return text + ". It stops at a comma: separate the fields with blanks, not commas";
-            if (fields < 4 && (after.front() == 'x' || after.front() == 'X' || after.front() == '#')) {
-                return text + ". It stops at " + Quoted(after) +
-                       ": channels are whole numbers in decimal, from 0 to 255, not hexadecimal";
-            }
-            return text + ". It stops at " + Quoted(after) + ": " +
-                   (fields < 4 ? "a channel must be a whole number" : "number must be a number");
+            note.rest = Shown(after);
+            note.stop = after.empty()          ? ColourStop::End
+                        : after.front() == ',' ? ColourStop::Comma
+                        : fields < 4 && (after.front() == 'x' || after.front() == 'X' || after.front() == '#')
+                            ? ColourStop::Hexadecimal
+                            : fields < 4 ? ColourStop::NotAChannel
+                                         : ColourStop::NotANumber;
         });
         return;
     }
@@ -289,26 +253,18 @@ void PieceAnalysis::afterNumber(std::string_view rest, std::string_view readAs) 
     while (!rest.empty() && IsCSpace(rest.front())) rest.remove_prefix(1);
     if (rest.empty()) return;
     if (rest.size() > 1 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9') {
-        add(Finding::DecimalComma, [rest, readAs] {
-            return "the decimal comma cuts the number short: the plug-in reads " + Quoted(readAs) +
-                   " and ignores " + Quoted(rest) + ". The decimal point is always \".\"";
+        add(Finding::DecimalComma, [rest, readAs](Note& note) {
+            note.read = Shown(readAs);
+            note.rest = Shown(rest);
         });
         return;
     }
-    if (rest.front() == '%') {
-        add(Finding::TextAfterNumber, [rest, readAs] {
-            return "the plug-in reads " + Quoted(readAs) + " and ignores " + Quoted(rest) + ": the value is " +
-                   std::string(readAs) + " itself, not a share of the default. Write the number you want";
-        });
-        return;
-    }
-    add(Finding::TextAfterNumber, [rest, readAs] {
-        std::string text = "the plug-in reads " + Quoted(readAs) + " and ignores the text after it, " + Quoted(rest);
-        if (rest.front() == '#' || rest.front() == ';') {
-            text += ": after the \"=\" a \"#\" or \";\" starts no comment, it is part of the value. Put comments on "
-                    "lines of their own";
-        }
-        return text;
+    add(Finding::TextAfterNumber, [rest, readAs](Note& note) {
+        note.read = Shown(readAs);
+        note.rest = Shown(rest);
+        note.form = rest.front() == '%'                          ? NoteForm::Percent
+                    : rest.front() == '#' || rest.front() == ';' ? NoteForm::CommentMark
+                                                                 : NoteForm::Plain;
     });
 }
 
@@ -319,14 +275,11 @@ void PieceAnalysis::writtenNumber(std::string_view readAs, float written, Settin
     const bool hexadecimal = digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
     if (std::isnan(written) || std::isinf(written)) {
         const bool spelled = std::none_of(readAs.begin(), readAs.end(), [](char c) { return c >= '0' && c <= '9'; });
-        add(Finding::NotFinite, [readAs, written, spelled] {
-            const std::string what = std::isnan(written) ? "NaN (\"not a number\")"
-                                     : written > 0       ? "infinity"
-                                                         : "minus infinity";
-            return (spelled ? Quoted(readAs) + " is " + what + ", and the plug-in writes it as such"
-                            : Quoted(readAs) + " is too large for the game's numbers (about 3.4e38 at most), so the "
-                                               "plug-in writes " + what) +
-                   ". The game may misbehave with it. Write an ordinary number";
+        add(Finding::NotFinite, [readAs, written, spelled, kind](Note& note) {
+            note.read = Shown(readAs);
+            note.value = written;
+            note.setting = kind;
+            note.form = spelled ? NoteForm::Spelled : NoteForm::Plain;
         });
         return;
     }
@@ -335,16 +288,17 @@ void PieceAnalysis::writtenNumber(std::string_view readAs, float written, Settin
         return (c >= '1' && c <= '9') || (hexadecimal && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
     });
     if (notZero && (written == 0 || std::fpclassify(written) == FP_SUBNORMAL)) {
-        add(Finding::TooSmall, [readAs, written, kind] {
-            return Quoted(readAs) + " is too small for the game's numbers (about 1.2e-38 at least), so the plug-in writes " +
-                   (written == 0 ? std::string("0") : NumberText(written, kind) + ", which the game may take as 0") +
-                   ". Write 0, or a larger number";
+        add(Finding::TooSmall, [readAs, written, kind](Note& note) {
+            note.read = Shown(readAs);
+            note.value = written;
+            note.setting = kind;
         });
     }
     if (hexadecimal) {
-        add(Finding::Hexadecimal, [readAs, written, kind] {
-            return Quoted(readAs) + " is a hexadecimal number: the plug-in reads it as " + NumberText(written, kind) +
-                   ". Write the number in decimal if you did not mean hexadecimal";
+        add(Finding::Hexadecimal, [readAs, written, kind](Note& note) {
+            note.read = Shown(readAs);
+            note.value = written;
+            note.setting = kind;
         });
     }
 }
@@ -433,25 +387,21 @@ std::optional<std::size_t> MeantSetting(std::string_view key) {
     return static_cast<std::size_t>(same - FloatSettings.begin());
 }
 
-std::string KeyHint(std::string_view key) {
+KeyHint KeyHintFor(std::string_view key) {
     const std::string_view bare = WithoutByteOrderMark(key);
     if (const auto meant = MeantSetting(key)) {
         const std::string known(PickupSettings[*meant].key);
-        if (EqualsIgnoringCase(bare, known)) return "Keys are case-sensitive: write " + known;
-        return "Colour numbers have no leading zeros: write " + known;
+        return {EqualsIgnoringCase(bare, known) ? KeyHintKind::CaseDiffers : KeyHintKind::LeadingZeros, known};
     }
-    if (ColorKeyMeant(bare)) {
-        return "The colour entries are " + std::string(ColorSettings.front().key) + " to " +
-               std::string(ColorSettings.back().key);
-    }
+    if (ColorKeyMeant(bare)) return {KeyHintKind::NoSuchColourEntry, {}};
     std::string_view nearest;
     std::size_t best = 0;
     for (const PickupSetting& known : PickupSettings) {
         const std::size_t d = Distance(bare.substr(0, 64), known.key);
         if (nearest.empty() || d < best) nearest = known.key, best = d;
     }
-    if (best <= std::max<std::size_t>(2, nearest.size() / 4)) return "Did you mean " + std::string(nearest) + "?";
-    return "No known key is close to it; the keys are listed in the final table";
+    if (best <= std::max<std::size_t>(2, nearest.size() / 4)) return {KeyHintKind::Nearest, std::string(nearest)};
+    return {KeyHintKind::NoneClose, {}};
 }
 
 std::vector<FinalSetting> DefaultFinals() { return FinalsOf(DefaultPickupReading()); }
@@ -478,14 +428,18 @@ SettingsCheck CheckSettings(const std::function<SettingsSource()>& open) {
         // A file in UTF-16 gets one verdict, on the whole file: a NUL follows every character,
         // so no piece of it holds an entry that the plug-in could take.
         if (watched.utf16()) {
-            pending = {{Finding::Ignored, [] { return "ignored: the file is saved as UTF-16, of which the plug-in reads nothing"; }}};
+            pending = {{Finding::Ignored, [](Note& note) { note.form = NoteForm::Utf16; }}};
         }
         for (const PendingNote& note : pending) check.warnings += IsWarning(note.kind) ? 1 : 0;
         const auto kind = static_cast<std::size_t>(SummaryKind(pending));
         lastLines[kind] = piece.line;
         if (++counts[kind] > ShownInFull) return;
         std::vector<Note> notes;
-        for (const PendingNote& note : pending) notes.push_back({note.kind, note.text()});
+        for (const PendingNote& pendingNote : pending) {
+            Note& note = notes.emplace_back();
+            note.kind = pendingNote.kind;
+            pendingNote.facts(note);
+        }
         const std::string_view meant = watched.utf16() ? std::string_view() : analysis.meant();
         check.pieces.push_back({piece.line, piece.piece, Shown(piece.text), std::string(meant), std::move(notes)});
         check.pieces.back().toolsText = analysis.toolsText();
@@ -509,25 +463,19 @@ SettingsCheck CheckSettings(const std::function<SettingsSource()>& open) {
 
     if (watched.sawCtrlZ && watched.textAfterCtrlZ) {
         ++check.warnings;
-        check.fileNotes.push_back({Finding::AfterCtrlZ,
-                                   "line " + std::to_string(watched.ctrlZLine) +
-                                       ": a Ctrl-Z byte (0x1A) ends the file for the plug-in; the " +
-                                       std::to_string(watched.bytesAfterCtrlZ) +
-                                       " bytes after it are never read. Remove the Ctrl-Z"});
+        Note& note = check.fileNotes.emplace_back();
+        note.kind = Finding::AfterCtrlZ;
+        note.line = watched.ctrlZLine;
+        note.count = watched.bytesAfterCtrlZ;
     }
     const TextVerdict verdict = watched.judge.verdict();
-    if (verdict == TextVerdict::Utf16) {
+    if (verdict == TextVerdict::Utf16 || verdict == TextVerdict::Binary) {
         ++check.warnings;
-        check.fileNotes.push_back({Finding::NotText,
-                                   "the file is saved as UTF-16 (\"Unicode\"): the plug-in reads no key from it. "
-                                   "Save it as ANSI or UTF-8 without BOM"});
-    } else if (verdict == TextVerdict::Binary) {
-        ++check.warnings;
-        check.fileNotes.push_back({Finding::NotText,
-                                   std::to_string(watched.judge.controls()) + " of its first " +
-                                       std::to_string(watched.judge.looked()) +
-                                       " bytes are control bytes: this is no text file. Use a settings file saved as "
-                                       "plain text"});
+        Note& note = check.fileNotes.emplace_back();
+        note.kind = Finding::NotText;
+        note.form = verdict == TextVerdict::Utf16 ? NoteForm::Utf16 : NoteForm::Plain;
+        note.count = watched.judge.controls();
+        note.of = watched.judge.looked();
     }
     return check;
 }

@@ -38,38 +38,37 @@ enum class Finding : std::uint8_t {
     Hexadecimal,
 };
 
-// What is known of each kind of finding: the short name the report shows ("decimal comma"),
-// and whether it warns or only says what a piece is.
+// What is known of each kind of finding: whether it warns or only says what a piece is. Its
+// short name ("decimal comma") and its sentences are the words layer's.
 struct FindingRow {
     Finding kind;
-    std::string_view label;
     bool warning;
 };
 
 // Every kind, in the order of Finding.
 inline constexpr auto Findings = std::to_array<FindingRow>({
-    {Finding::Blank, "blank", false},
-    {Finding::Comment, "comment", false},
-    {Finding::Ignored, "ignored", false},  // no "="
-    {Finding::Sets, "sets", false},
+    {Finding::Blank, false},
+    {Finding::Comment, false},
+    {Finding::Ignored, false},  // no "="
+    {Finding::Sets, false},
     // Before a comment or blank line, where nothing is lost.
-    {Finding::HarmlessByteOrderMark, "byte-order mark, harmless", false},
-    {Finding::Replaced, "replaced", true},
-    {Finding::UnknownKey, "unknown key", true},
-    {Finding::NotANumber, "not a number", true},
-    {Finding::StopsEarly, "stops early", true},
-    {Finding::TextAfterNumber, "text after the number", true},
-    {Finding::DecimalComma, "decimal comma", true},
-    {Finding::ChannelWraps, "channel out of 0-255", true},
-    {Finding::CutAt255, "line over 255 bytes", true},
-    {Finding::NulByte, "NUL byte", true},
-    {Finding::AfterCtrlZ, "after Ctrl-Z", true},
-    {Finding::ByteOrderMark, "byte-order mark", true},
-    {Finding::MissingEquals, "missing \"=\"", true},
-    {Finding::NotText, "not a text file", true},
-    {Finding::NotFinite, "infinity or NaN", true},
-    {Finding::TooSmall, "too small", true},      // a number other than 0 that becomes 0 or a denormal
-    {Finding::Hexadecimal, "hexadecimal", true},  // read as a hexadecimal number
+    {Finding::HarmlessByteOrderMark, false},
+    {Finding::Replaced, true},
+    {Finding::UnknownKey, true},
+    {Finding::NotANumber, true},
+    {Finding::StopsEarly, true},
+    {Finding::TextAfterNumber, true},
+    {Finding::DecimalComma, true},
+    {Finding::ChannelWraps, true},
+    {Finding::CutAt255, true},
+    {Finding::NulByte, true},
+    {Finding::AfterCtrlZ, true},
+    {Finding::ByteOrderMark, true},
+    {Finding::MissingEquals, true},
+    {Finding::NotText, true},
+    {Finding::NotFinite, true},
+    {Finding::TooSmall, true},     // a number other than 0 that becomes 0 or a denormal
+    {Finding::Hexadecimal, true},  // read as a hexadecimal number
 });
 inline constexpr std::size_t FindingCount = Findings.size();
 
@@ -81,12 +80,79 @@ constexpr bool EveryFindingInItsRow() {
 }
 static_assert(EveryFindingInItsRow());
 
-constexpr std::string_view FindingLabel(Finding kind) { return Findings[static_cast<std::size_t>(kind)].label; }
 constexpr bool IsWarning(Finding kind) { return Findings[static_cast<std::size_t>(kind)].warning; }
 
+// Why a key is unknown, as far as the nearest known key tells.
+enum class KeyHintKind : std::uint8_t {
+    CaseDiffers,       // the known key in other case: `key` is it
+    LeadingZeros,      // a colour entry's number with leading zeros: `key` is the entry's key
+    NoSuchColourEntry, // a colour entry's number beyond the last: `key` is empty
+    Nearest,           // a near spelling of `key`, only a guess
+    NoneClose,
+};
+
+struct KeyHint {
+    KeyHintKind kind;
+    std::string key;  // the known key it names
+};
+
+// Which of a finding's sentences applies, where its kind has more than one.
+enum class NoteForm : std::uint8_t {
+    Plain,
+    Utf16,              // Ignored: the whole file is UTF-16. NotText: UTF-16, else control bytes
+    OnEntry,            // ByteOrderMark: glued to an entry's key, `key` and `bareKey` given
+    GluedByteOrderMark, // UnknownKey: a known key behind a byte-order mark
+    Percent,            // TextAfterNumber: "%" follows the number
+    CommentMark,        // TextAfterNumber: "#" or ";" follows it
+    Spelled,            // NotFinite: written as "nan" or "inf", not a number too large
+};
+
+// Where a colour entry's reading stops, for StopsEarly.
+enum class ColourStop : std::uint8_t {
+    End,          // nothing follows
+    Comma,        // a comma between the fields
+    Hexadecimal,  // "x", "X" or "#" where a channel should be
+    NotAChannel,
+    NotANumber,   // in the fifth field
+};
+
+// A finding with the facts its sentence needs; which fields hold them depends on the kind.
+// Texts taken from the file are as the report shows them (non-printable bytes as \xNN,
+// long ones shortened).
 struct Note {
-    Finding kind;
-    std::string text;
+    Finding kind = Finding::Blank;
+    NoteForm form = NoteForm::Plain;
+    // MissingEquals, Replaced, Sets: the setting's key. UnknownKey, ByteOrderMark: the key as
+    // the file spells it; `bareKey` without the byte-order mark.
+    std::string key;
+    std::string bareKey;
+    // NotANumber: the value (empty: none). DecimalComma, TextAfterNumber, NotFinite, TooSmall,
+    // Hexadecimal: the number the plug-in reads.
+    std::string read;
+    // DecimalComma, TextAfterNumber: the text ignored. StopsEarly: where the reading stops.
+    std::string rest;
+    // Replaced: the line and piece that win. CutAt255, AfterCtrlZ: the line.
+    std::uint64_t line = 0;
+    std::uint32_t piece = 0;
+    // AfterCtrlZ: the bytes never read. NotText (binary): the control bytes among `of` looked at.
+    std::uint64_t count = 0;
+    std::uint64_t of = 0;
+    // Sets, NotANumber, NotFinite, TooSmall, Hexadecimal: the setting's kind and the value the
+    // plug-in writes; Sets of a colour entry: its channels too.
+    SettingKind setting = SettingKind::Float;
+    float value = 0;
+    std::array<std::uint8_t, 4> channels{};
+    // ChannelWraps: the field (0 to 3), the number written and the channel the plug-in takes.
+    // StopsEarly: `field` is how many fields were read.
+    int field = 0;
+    std::int32_t number = 0;
+    std::uint8_t taken = 0;
+    // StopsEarly: what every field gets, and this entry's default, and why it stopped.
+    PickupColorEntry given{};
+    PickupColorEntry usual{};
+    ColourStop stop = ColourStop::End;
+    // UnknownKey, without a byte-order mark glued to a known key.
+    KeyHint hint{KeyHintKind::NoneClose, {}};
 };
 
 struct PieceVerdict {
@@ -141,4 +207,4 @@ std::vector<FinalSetting> DefaultFinals();
 std::optional<std::size_t> MeantSetting(std::string_view key);
 
 // A hint for a key the plug-in does not know: the nearest known key and why it differs.
-std::string KeyHint(std::string_view key);
+KeyHint KeyHintFor(std::string_view key);

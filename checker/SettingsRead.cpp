@@ -13,28 +13,18 @@ namespace {
 bool Readable(FileKind kind, const std::filesystem::path& path, Report& report) {
     switch (kind) {
         case FileKind::File: return true;
-        case FileKind::Missing:
-            report.remarks.push_back({false, PathText(path) + " does not exist. Put the settings file (Glimmerward-defaults.ini "
-                                                    "from the release, renamed to Glimmerward.ini) there"});
-            return false;
-        case FileKind::Folder:
-            report.remarks.push_back({true, PathText(path) + " is a folder, not a file: the plug-in takes it for the settings "
-                                                   "file and reads nothing. Remove or rename that folder"});
-            return false;
-        case FileKind::NotAFile:
-            report.remarks.push_back({true, PathText(path) + " is no file but a device or a pipe, which the checker does not "
-                                                   "read. Give the path of the settings file itself"});
-            return false;
+        case FileKind::Missing: report.remarks.push_back({.kind = RemarkKind::FileMissing, .path = path}); return false;
+        case FileKind::Folder: report.remarks.push_back({.kind = RemarkKind::FileIsFolder, .path = path}); return false;
+        case FileKind::NotAFile: report.remarks.push_back({.kind = RemarkKind::FileNotAFile, .path = path}); return false;
         case FileKind::Unreadable:
         case FileKind::Link: break;  // the settings file's links are followed
     }
-    report.remarks.push_back({true, PathText(path) + " cannot be read. Check that it is not locked by another program and "
-                                           "that you may read it"});
+    report.remarks.push_back({.kind = RemarkKind::FileUnreadable, .path = path});
     return false;
 }
 
 void NoFileRead(Report& report) {
-    report.remarks.push_back({false, "no settings file is read, so the plug-in writes every default"});
+    report.remarks.push_back({.kind = RemarkKind::NoFileRead});
     report.check.finals = DefaultFinals();
 }
 

@@ -9,6 +9,9 @@
 
 #include "checker/Report.h"
 
+// The release's settings file, which the checker copies to "Glimmerward.ini" on the first run.
+inline constexpr std::string_view ReleaseSettingsFileName = "Glimmerward-defaults.ini";
+
 // Reads the file at `path` (none when empty) into `report`: its verdicts and `read`, and
 // remarks on why it could not be read. Gives the version of the bytes checked, empty when
 // none were read whole.

@@ -11,6 +11,7 @@
 #include "edit/SettingsWriter.h"
 #include "basis/ValueText.h"
 #include "src/settings/PickupSettings.h"
+#include "words/ReportWords.h"
 
 using nlohmann::json;
 
@@ -38,13 +39,13 @@ json SettingJson(std::size_t index, const FinalSetting& final) {
     return entry;
 }
 
-json ProblemJson(const PieceVerdict& piece) {
+json ProblemJson(const Words& words, const PieceVerdict& piece) {
     json warnings = json::array();
     for (const Note& note : piece.notes) {
-        if (IsWarning(note.kind)) warnings.push_back(NoteText(note));
+        if (IsWarning(note.kind)) warnings.push_back(NoteText(words, note));
     }
-    if (piece.summarisedMore > 0) warnings.push_back(SummaryText(piece));
-    return {{"line", piece.line},  {"piece", piece.piece}, {"where", LineAndPiece(piece.line, piece.piece)},
+    if (piece.summarisedMore > 0) warnings.push_back(SummaryText(words, piece));
+    return {{"line", piece.line},  {"piece", piece.piece}, {"where", LineAndPieceText(words, piece.line, piece.piece)},
             {"shown", piece.shown}, {"key", piece.key},     {"warnings", std::move(warnings)}};
 }
 
@@ -65,29 +66,29 @@ std::string CurrentVersion(const std::filesystem::path& path) {
 
 namespace {
 
-json StateJson(const PageFile& file, const Report& report, const std::string& version) {
+json StateJson(const Words& words, const PageFile& file, const Report& report, const std::string& version) {
     json remarks = json::array();
     for (const Remark& remark : report.remarks) {
-        remarks.push_back({{"warning", remark.warning}, {"text", remark.text}});
+        remarks.push_back({{"warning", IsWarning(remark)}, {"text", RemarkText(words, remark)}});
     }
     const ReportProblems listed = Problems(report);
     json problems = json::array();
-    for (const PieceVerdict* piece : listed.pieces) problems.push_back(ProblemJson(*piece));
+    for (const PieceVerdict* piece : listed.pieces) problems.push_back(ProblemJson(words, *piece));
     json fileProblems = json::array();
-    for (const Note* note : listed.leading) fileProblems.push_back(NoteText(*note));
-    for (const Note* note : listed.trailing) fileProblems.push_back(NoteText(*note));
+    for (const Note* note : listed.leading) fileProblems.push_back(NoteText(words, *note));
+    for (const Note* note : listed.trailing) fileProblems.push_back(NoteText(words, *note));
     json settings = json::array();
     for (std::size_t i = 0; i < report.check.finals.size(); ++i) settings.push_back(SettingJson(i, report.check.finals[i]));
 
     return {{"version", version},
             {"file", PathText(file.path)},
             {"backup", PathText(BackupPath(file.path))},
-            {"subject", report.subject},
+            {"subject", SubjectText(words, report.subject)},
             {"remarks", std::move(remarks)},
             {"problems", std::move(problems)},
             {"fileProblems", std::move(fileProblems)},
-            {"fromFile", FromFileText(report)},
-            {"closing", ClosingText(report)},
+            {"fromFile", FromFileText(words, report)},
+            {"closing", ClosingText(words, report)},
             {"groups", SettingGroupNames},
             {"settings", std::move(settings)}};
 }
@@ -97,7 +98,7 @@ json StateJson(const PageFile& file, const Report& report, const std::string& ve
 json PageState(const PageFile& file) {
     Report report = file.folder;
     const std::string version = ReadSettingsInto(report, file.path);
-    return StateJson(file, report, version);
+    return StateJson(EnglishWords(), file, report, version);
 }
 
 json PageState(const PageFile& file, const WriteOutcome& written) {
@@ -105,7 +106,7 @@ json PageState(const PageFile& file, const WriteOutcome& written) {
     Report report = file.folder;
     const auto bytes = written.seen == FileSeen::Read ? std::optional<std::string_view>(written.bytes) : std::nullopt;
     const std::string version = CheckSettingsInto(report, file.path, bytes);
-    return StateJson(file, report, version);
+    return StateJson(EnglishWords(), file, report, version);
 }
 
 json UnchangedState(const std::string& version) { return {{"version", version}, {"unchanged", true}}; }

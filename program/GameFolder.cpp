@@ -126,18 +126,17 @@ FileToChange SettingsFileToChange(const fs::path& folder, bool hasGame) {
     return {release.parent_path() / PathFromText(SettingsFileName), release};
 }
 
-std::string CopyToNewFile(const fs::path& from, const fs::path& to) {
+CopyFailure CopyToNewFile(const fs::path& from, const fs::path& to) {
     // Read as the writer reads: a pipe or a device planted under the release file's name is refused, not waited on.
     const FileRead release = ReadWholeFile(from, LargestSettingsFile);
-    if (!release.exists || !release.problem.empty()) return "cannot read " + PathText(from);
+    if (!release.exists || !release.problem.empty()) return CopyFailure::CannotRead;
     // Made by a run as root in a player's folder, it is the player's.
     switch (CreateNewFile(to, release.bytes, NewFileTraits(AbsolutePath(to).parent_path()))) {
-        case NewFile::Made: return {};
-        case NewFile::NotMade:
-            return "cannot create " + PathText(to) + " (it may exist already, or the folder is write-protected)";
+        case NewFile::Made: return CopyFailure::None;
+        case NewFile::NotMade: return CopyFailure::CannotCreate;
         case NewFile::NotWritten: break;
     }
-    return "writing " + PathText(to) + " failed (is the disk full?)";
+    return CopyFailure::NotWritten;
 }
 
 std::vector<fs::path> ExecutablesIn(const fs::path& folder) {

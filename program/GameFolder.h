@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/SettingsRead.h"
 #include "files/FileSystem.h"
 
-// The release's settings file, which the checker copies to "Glimmerward.ini" on the first run.
-inline constexpr std::string_view ReleaseSettingsFileName = "Glimmerward-defaults.ini";
 
 enum class PathKind { Missing, File, Folder };
 
@@ -56,8 +55,8 @@ struct FileToChange {
 FileToChange SettingsFileToChange(const std::filesystem::path& folder, bool hasGame);
 
 // Copies `from` to `to`, which must not exist yet: an existing file is never replaced.
-// Empty on success, else what went wrong.
-std::string CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// None on success, else what went wrong.
+CopyFailure CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The .exe files directly in `folder`, by name, this checker excluded.
 std::vector<std::filesystem::path> ExecutablesIn(const std::filesystem::path& folder);

@@ -2,16 +2,15 @@
 
 #include <vector>
 
-#include "basis/Text.h"
 #include "checker/ExecutableBuild.h"
 #include "program/GameFolder.h"
+#include "words/ReportWords.h"
 #include "src/settings/SettingsLocation.h"
 
 bool DescribeBuilds(const std::filesystem::path& folder, Report& report) {
     const auto executables = ExecutablesIn(folder);
     if (executables.empty()) {
-        report.remarks.push_back({true, "there is no game here: " + PathText(folder) + " holds no .exe file. Put " +
-                                            "glimmerward-check.exe beside the game's executable and start it there"});
+        report.remarks.push_back({.kind = RemarkKind::NoGame, .path = folder});
         return false;
     }
     std::vector<Remark> others;
@@ -19,19 +18,16 @@ bool DescribeBuilds(const std::filesystem::path& folder, Report& report) {
     for (const std::filesystem::path& executable : executables) {
         const ExecutableBuild build = ProbeExecutable(executable);
         if (!build.readable) {
-            others.push_back({false, PathText(executable) + ": not the game (" + build.problem + ")"});
+            others.push_back({.kind = RemarkKind::NotTheGame, .path = executable, .problem = build.problem});
         } else if (build.version == Host::UnknownVersion) {
-            others.push_back({false, PathText(executable) + ": not a build of the game that the plug-in supports"});
+            others.push_back({.kind = RemarkKind::UnsupportedBuild, .path = executable});
         } else {
             supported = true;
-            report.remarks.push_back({false, PathText(executable) + ": build " + std::to_string(build.version) +
-                                                 " of the game, which the plug-in supports"});
+            report.remarks.push_back({.kind = RemarkKind::SupportedBuild, .path = executable, .build = build.version});
         }
     }
     if (!supported) {
-        report.remarks.push_back({true, "no supported build of the game is in " + PathText(folder) +
-                                            ": loaded into any other program, the plug-in changes nothing. The "
-                                            "plug-in supports builds 100, 110 and 120"});
+        report.remarks.push_back({.kind = RemarkKind::NoSupportedBuild, .path = folder});
         report.remarks.insert(report.remarks.end(), others.begin(), others.end());
     }
     return true;
@@ -43,70 +39,47 @@ void MakeFirstRunCopy(const std::filesystem::path& folder, bool hasGame, Report&
     const std::filesystem::path release = FindReleaseSettingsFile(folder);
     if (release.empty()) return;
     const std::filesystem::path target = release.parent_path() / PathFromText(SettingsFileName);
-    if (const std::string failed = CopyToNewFile(release, target); !failed.empty()) {
-        report.remarks.push_back({true, "no Glimmerward.ini yet, and the checker could not make one: " + failed +
-                                            ". If the game lies in a protected folder such as Program Files, "
-                                            "start the checker as administrator, or copy " + PathText(release) + " to " +
-                                            PathText(target) + " yourself"});
+    if (const CopyFailure failed = CopyToNewFile(release, target); failed != CopyFailure::None) {
+        report.remarks.push_back({.kind = RemarkKind::CopyFailed, .path = release, .other = target, .copy = failed});
         return;
     }
     // Where the folder's path does not reach the plug-in whole, the copy is no file it reads.
-    report.remarks.push_back({false, "no Glimmerward.ini yet: copied " + PathText(release) + " to " + PathText(target) +
-                                         (search.narrow.held ? ", the file the plug-in reads; edit that one"
-                                                             : ", which the plug-in does not read in this folder (see above)")});
+    report.remarks.push_back({.kind = search.narrow.held ? RemarkKind::Copied : RemarkKind::CopiedUnread, .path = release, .other = target});
 }
 
 std::filesystem::path DescribeSearch(const std::filesystem::path& folder, Report& report) {
     const SettingsSearch search = SearchSettingsFile(folder);
     // The one problem that makes every other line moot comes first.
-    if (const std::string unread = NarrowPathProblem(folder, search); !unread.empty()) {
-        report.remarks.insert(report.remarks.begin(), {true, unread});
-    }
+    if (std::optional<Remark> unread = NarrowPathProblem(folder, search)) report.remarks.insert(report.remarks.begin(), *unread);
     if (search.tooLong) {
-        report.remarks.push_back({true, "the path of " + PathText(folder) + " is too long for the plug-in (259 "
-                                        "characters at most, and letters outside A to Z may count twice): it reads no "
-                                        "settings file there. Move the game to a shorter path"});
+        report.remarks.push_back({.kind = RemarkKind::TooLong, .path = folder});
         return {};
     }
     if (search.found.empty()) {
-        report.remarks.push_back({false, "the plug-in looks for Glimmerward.ini in plugins, then scripts, then the "
-                                         "game folder itself, and finds none"});
+        report.remarks.push_back({.kind = RemarkKind::NoneFound});
     } else if (!search.narrow.held) {
-        report.remarks.push_back({false, "settings file in this folder: " + PathText(search.chosen) +
-                                             ", which the plug-in does not read (see above)"});
+        report.remarks.push_back({.kind = RemarkKind::ChosenUnread, .path = search.chosen});
     } else {
-        report.remarks.push_back({false, "settings file used by the plug-in: " + PathText(search.chosen)});
+        report.remarks.push_back({.kind = RemarkKind::Chosen, .path = search.chosen});
         for (std::size_t i = 1; i < search.found.size(); ++i) {
-            report.remarks.push_back({true, PathText(search.found[i]) + " is never read: " + PathText(search.chosen) +
-                                                " comes first and shadows it. Edit the first, or delete one"});
+            report.remarks.push_back({.kind = RemarkKind::Shadowed, .path = search.found[i], .other = search.chosen});
         }
     }
-    for (const std::filesystem::path& similar : NearSettingsFiles(folder)) {
-        report.remarks.push_back({true, PathText(similar) + " is probably a settings file saved under another name: the plug-in "
-                                            "reads only a file named exactly " + std::string(SettingsFileName) +
-                                            ". Rename it (turn on file name extensions in Explorer to see its whole name)"});
-    }
+    for (const std::filesystem::path& similar : NearSettingsFiles(folder)) report.remarks.push_back({.kind = RemarkKind::NearName, .path = similar});
     return search.pluginReads;
 }
 
-std::string NarrowPathProblem(const std::filesystem::path& folder, const SettingsSearch& search) {
+std::optional<Remark> NarrowPathProblem(const std::filesystem::path& folder, const SettingsSearch& search) {
     const NarrowPath& narrow = search.narrow;
-    if (narrow.held) return {};
-    const std::string letters = QuotedList(narrow.lost);
-    const std::string language = "\"language for non-Unicode programs\" (code page " +
-                                 std::to_string(narrow.codePage) + ")";
-    std::string text = "the plug-in does not read the settings file in " + PathText(folder) +
-                       ": Windows gives the plug-in this folder's path in its " + language + ", which has no " +
-                       letters + ", so the plug-in looks in another folder. ";
-    text += search.pluginReads.empty()
-                ? "It finds no settings file there and writes every setting's default into the game. "
-                : "It reads " + PathText(search.pluginReads) + " instead, the file of a folder whose name looks alike. ";
-    return text + "Move the game to a folder whose path uses only letters that this language holds (A to Z always "
-                  "do), or change that language in Windows' region settings to one that holds them";
+    if (narrow.held) return std::nullopt;
+    return Remark{.kind = RemarkKind::NarrowPath,
+                  .path = folder,
+                  .other = search.pluginReads,
+                  .letters = narrow.lost,
+                  .codePage = narrow.codePage};
 }
 
-std::string PluginPassesOver(const std::filesystem::path& folder) {
-    const SettingsSearch search = SearchSettingsFile(folder);
-    if (search.narrow.held) return {};
-    return "note: " + NarrowPathProblem(folder, search);
+std::string PluginPassesOver(const Words& words, const std::filesystem::path& folder) {
+    const std::optional<Remark> unread = NarrowPathProblem(folder, SearchSettingsFile(folder));
+    return unread ? words(Msg::ReportNote, {{"note", RemarkText(words, *unread)}}) : std::string();
 }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "program/GameFolder.h"
 
 #include "checker/Report.h"
+#include "words/Words.h"
 
 // The game's build, from the executables in the folder; whether any is a game at all.
 bool DescribeBuilds(const std::filesystem::path& folder, Report& report);
@@ -22,10 +24,10 @@ void MakeFirstRunCopy(const std::filesystem::path& folder, bool hasGame, Report&
 // or holds letters that its narrow path loses. Writes nothing.
 std::filesystem::path DescribeSearch(const std::filesystem::path& folder, Report& report);
 
-// Why the plug-in reads no settings file of this folder, where its narrow path loses letters of
-// the folder's name, and what to do; empty where the path holds.
-std::string NarrowPathProblem(const std::filesystem::path& folder, const SettingsSearch& search);
+// That the plug-in reads no settings file of this folder, where its narrow path loses letters of
+// the folder's name; none where the path holds.
+std::optional<Remark> NarrowPathProblem(const std::filesystem::path& folder, const SettingsSearch& search);
 
-// For a change written in `folder`: that the plug-in will not read the file there, and why;
-// empty where it will.
-std::string PluginPassesOver(const std::filesystem::path& folder);
+// For a change written in `folder`: a note that the plug-in will not read the file there, and
+// why; empty where it will.
+std::string PluginPassesOver(const Words& words, const std::filesystem::path& folder);

@@ -34,6 +34,7 @@
 #include "program/HistoryCommand.h"
 #include "program/KeysCommand.h"
 #include "program/PresetCommands.h"
+#include "words/ReportWords.h"
 #include "src/settings/SettingsLocation.h"
 #include "words/KeyWords.h"
 #include "words/PresetWords.h"
@@ -117,7 +118,7 @@ std::variant<Looked, ExitStatus> LookAt(const Subject& subject, const SettingsWr
     Looked looked;
     Report& report = looked.report;
     if (!subject.gameFolder) {
-        report.subject = "Settings file: " + PathText(subject.path);
+        report.subject = {ReportSubject::SettingsFile, subject.path};
         if (changing) {
             if (const ExitStatus status = Change(subject.path, {}, write); status != ExitStatus::NothingWrong) return status;
         }
@@ -126,7 +127,7 @@ std::variant<Looked, ExitStatus> LookAt(const Subject& subject, const SettingsWr
         return looked;
     }
     const std::filesystem::path& folder = subject.path;
-    report.subject = "Game folder: " + PathText(folder);
+    report.subject = {ReportSubject::GameFolder, folder};
     const bool hasGame = DescribeBuilds(folder, report);
     if (changing) {
         const FileToChange file = SettingsFileToChange(folder, hasGame);
@@ -136,7 +137,7 @@ std::variant<Looked, ExitStatus> LookAt(const Subject& subject, const SettingsWr
                               : "give the folder of the game's executable"));
             return ExitStatus::NoSettingsFile;
         }
-        if (const ExitStatus status = Change(file.path, file.defaults, write, PluginPassesOver(folder)); status != ExitStatus::NothingWrong) {
+        if (const ExitStatus status = Change(file.path, file.defaults, write, PluginPassesOver(EnglishWords(), folder)); status != ExitStatus::NothingWrong) {
             return status;
         }
     }
@@ -153,16 +154,15 @@ ExitStatus PrintReport(Looked& looked, const CheckerRequest& request, bool doubl
     // The version, which only --expect takes, would be noise in a window opened by a double click.
     if (const std::string version = ReadSettingsInto(looked.report, looked.settingsPath);
         !version.empty() && !doubleClicked) {
-        looked.report.remarks.push_back({false, "version of the settings file: " + version +
-                                                    " (give it to --expect to change only this version)"});
+        looked.report.remarks.push_back({.kind = RemarkKind::Version, .version = version});
     }
-    const std::string text = TextReport(looked.report, request.detail);
+    const std::string text = TextReport(EnglishWords(), looked.report, request.detail);
     Say(text);
     std::fflush(stdout);
     if (request.page.empty()) return ReportStatus(looked.report);
     // Replaced in one step, as the settings file is: a link at PAGE is replaced, never followed.
     const std::filesystem::path page = PathFromText(request.page);
-    if (!ReplaceFileContents(page, HtmlReport(looked.report, request.detail)).replaced) {
+    if (!ReplaceFileContents(page, HtmlReport(EnglishWords(), looked.report, request.detail)).replaced) {
         Complain("cannot write the page " + PathText(page) + ": give a path in a folder you may write to.");
         return ExitStatus::OutputNotWritten;
     }

@@ -118,7 +118,7 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
                 Refuse(problems, words(Msg::PresetsNoneSaved));
                 return ExitStatusOf(outcome.status);
             }
-            if (const std::string unread = gameFolder ? PluginPassesOver(subject) : std::string(); !unread.empty()) {
+            if (const std::string unread = gameFolder ? PluginPassesOver(EnglishWords(), subject) : std::string(); !unread.empty()) {
                 WriteText(stdout, unread + "\n");
             }
             return ExitStatus::NothingWrong;

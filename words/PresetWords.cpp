@@ -2,6 +2,7 @@
 
 #include "basis/Text.h"
 #include "checker/Report.h"
+#include "words/ReportWords.h"
 #include "files/FileSystem.h"
 
 namespace {
@@ -24,11 +25,11 @@ std::string NameProblemText(const Words& words, const PresetProblem& problem) {
 
 // A checker warning in the checker's own words, placed at its line.
 std::string WarningText(const Words& words, const PresetTextWarning& warning) {
-    if (!warning.piece) return NoteText(warning.note);
-    if (warning.summary) return SummaryText(*warning.piece);
-    return words(Msg::PresetWarningAtLine, {{"line", LineAndPiece(warning.piece->line, warning.piece->piece)},
+    if (!warning.piece) return NoteText(words, warning.note);
+    if (warning.summary) return SummaryText(words, *warning.piece);
+    return words(Msg::PresetWarningAtLine, {{"line", LineAndPieceText(words, warning.piece->line, warning.piece->piece)},
                                             {"text", warning.piece->shown},
-                                            {"warning", NoteText(warning.note)}});
+                                            {"warning", NoteText(words, warning.note)}});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,16 +73,17 @@ TEST(JudgeText, TheCheckerWarnsAboutExactlyTheFilesTheWriterRefuses) {
             written.problems.empty() ? std::nullopt : std::optional<WriteProblem>(written.problems.front());
 
         const SettingsCheck check = CheckSettingsText(c.bytes);
-        std::string warning;
-        for (const Note& note : check.fileNotes) warning += note.kind == Finding::NotText ? note.text : "";
+        const auto warning = std::find_if(check.fileNotes.begin(), check.fileNotes.end(),
+                                          [](const Note& note) { return note.kind == Finding::NotText; });
+        const bool warned = warning != check.fileNotes.end();
 
         const bool text = c.verdict == TextVerdict::Text;
         EXPECT_EQ(text ? WriteStatus::Written : WriteStatus::BadInput, written.status) << c.name;
         EXPECT_EQ(!text, refusal && refusal->kind == WriteProblemKind::NotText) << c.name;
-        EXPECT_EQ(!text, !warning.empty()) << c.name << ": " << warning;
+        EXPECT_EQ(!text, warned) << c.name;
         const bool utf16 = c.verdict == TextVerdict::Utf16;
         EXPECT_EQ(utf16, refusal && refusal->utf16) << c.name;
-        EXPECT_EQ(utf16, warning.find("UTF-16") != std::string::npos) << c.name << ": " << warning;
+        EXPECT_EQ(utf16, warned && warning->form == NoteForm::Utf16) << c.name;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -28,50 +30,56 @@
 
 namespace {
 
-std::vector<std::string> Kinds(const SettingsCheck& check) {
-    std::vector<std::string> kinds;
+// Each piece's place ("1", "1.2" for a line's second piece, "file" for the file as a whole)
+// with the kinds of its notes.
+using PieceKinds = std::pair<std::string, std::vector<Finding>>;
+
+std::vector<PieceKinds> Kinds(const SettingsCheck& check) {
+    std::vector<PieceKinds> kinds;
     for (const PieceVerdict& piece : check.pieces) {
-        std::string entry = std::to_string(piece.line) + (piece.piece > 1 ? "." + std::to_string(piece.piece) : "") + ":";
-        for (const Note& note : piece.notes) entry += std::string(FindingLabel(note.kind)) + ",";
-        kinds.push_back(entry);
+        PieceKinds& entry = kinds.emplace_back(std::to_string(piece.line) + (piece.piece > 1 ? "." + std::to_string(piece.piece) : ""),
+                                               std::vector<Finding>());
+        for (const Note& note : piece.notes) entry.second.push_back(note.kind);
     }
-    for (const Note& note : check.fileNotes) kinds.push_back("file:" + std::string(FindingLabel(note.kind)));
+    for (const Note& note : check.fileNotes) kinds.push_back({"file", {note.kind}});
     return kinds;
 }
+
+using enum Finding;
 
 TEST(CheckSettings, GivesEachPieceTheVerdictOfWhatThePluginMakesOfIt) {
     struct Case {
         std::string text;
-        std::vector<std::string> kinds;
+        std::vector<PieceKinds> kinds;
     };
     const Case cases[] = {
-        {"\tPickupSize = 1.5 \t\r\n# c\n; c\n\n[S]\n", {"1:sets,", "2:comment,", "3:comment,", "4:blank,", "5:ignored,"}},
-        {"PickupSize = 1,5\n", {"1:sets,decimal comma,"}},
-        {"PickupSize=1.5 ; bigger\n", {"1:sets,text after the number,"}},
-        {"PickupSize =\nTextAlpha = x\n", {"1:sets,not a number,", "2:sets,not a number,"}},
-        {"pickupsize = 2\n=5\na=b=c\n", {"1:unknown key,", "2:unknown key,", "3:unknown key,"}},
-        {"PickupSize = 2\nPickupSize = 3\n", {"1:replaced,", "2:sets,"}},
-        {"PickupColor_5 = 255 0 0\n", {"1:sets,stops early,"}},
-        {"PickupColor_5 = 300 0 0 0 1\n", {"1:sets,channel out of 0-255,"}},
-        {"PickupColor_5 = 1 2 3 4 1,5\n", {"1:sets,decimal comma,"}},
-        {"\xEF\xBB\xBFPickupSize = 2\n", {"1:unknown key,byte-order mark,"}},
-        {"PickupSize = 2\x1A\nTextAlpha = 1\n", {"1:sets,", "file:after Ctrl-Z"}},
-        {"PickupSize = 2\n\x1A", {"1:sets,"}},  // a Ctrl-Z that hides nothing
-        {std::string("PickupSize = 2\0x\n", 17), {"1:sets,NUL byte,"}},
-        {"PickupSize 2\n", {"1:ignored,missing \"=\","}},
-        {std::string(255, ' ') + "PickupSize=4\n", {"1:blank,", "1.2:sets,line over 255 bytes,"}},
-        {"PickupSize = 4" + std::string(300, ' ') + "\n", {"1:sets,", "1.2:blank,"}},  // only blanks cut
-        {"\xEF\xBB\xBF# PickupSize = 3\r\nTextAlpha = 7\n", {"1:comment,byte-order mark, harmless,", "2:sets,"}},
-        {"\xEF\xBB\xBF\n", {"1:blank,byte-order mark, harmless,"}},
+        {"\tPickupSize = 1.5 \t\r\n# c\n; c\n\n[S]\n", {{"1", {Sets}}, {"2", {Comment}}, {"3", {Comment}}, {"4", {Blank}}, {"5", {Ignored}}}},
+        {"PickupSize = 1,5\n", {{"1", {Sets, DecimalComma}}}},
+        {"PickupSize=1.5 ; bigger\n", {{"1", {Sets, TextAfterNumber}}}},
+        {"PickupSize =\nTextAlpha = x\n", {{"1", {Sets, NotANumber}}, {"2", {Sets, NotANumber}}}},
+        {"pickupsize = 2\n=5\na=b=c\n", {{"1", {UnknownKey}}, {"2", {UnknownKey}}, {"3", {UnknownKey}}}},
+        {"PickupSize = 2\nPickupSize = 3\n", {{"1", {Replaced}}, {"2", {Sets}}}},
+        {"PickupColor_5 = 255 0 0\n", {{"1", {Sets, StopsEarly}}}},
+        {"PickupColor_5 = 300 0 0 0 1\n", {{"1", {Sets, ChannelWraps}}}},
+        {"PickupColor_5 = 1 2 3 4 1,5\n", {{"1", {Sets, DecimalComma}}}},
+        {"\xEF\xBB\xBFPickupSize = 2\n", {{"1", {UnknownKey, ByteOrderMark}}}},
+        {"PickupSize = 2\x1A\nTextAlpha = 1\n", {{"1", {Sets}}, {"file", {AfterCtrlZ}}}},
+        {"PickupSize = 2\n\x1A", {{"1", {Sets}}}},  // a Ctrl-Z that hides nothing
+        {std::string("PickupSize = 2\0x\n", 17), {{"1", {Sets, NulByte}}}},
+        {"PickupSize 2\n", {{"1", {Ignored, MissingEquals}}}},
+        {std::string(255, ' ') + "PickupSize=4\n", {{"1", {Blank}}, {"1.2", {Sets, CutAt255}}}},
+        {"PickupSize = 4" + std::string(300, ' ') + "\n", {{"1", {Sets}}, {"1.2", {Blank}}}},  // only blanks cut
+        {"\xEF\xBB\xBF# PickupSize = 3\r\nTextAlpha = 7\n", {{"1", {Comment, HarmlessByteOrderMark}}, {"2", {Sets}}}},
+        {"\xEF\xBB\xBF\n", {{"1", {Blank, HarmlessByteOrderMark}}}},
         // Values that the plug-in writes other than the player will expect.
         {"PickupSize = 1e40\nTurnSpeed = -nan\nTextAlpha = infinity\nTextMoveY = 0x1p200\n",
-         {"1:sets,infinity or NaN,", "2:sets,infinity or NaN,", "3:sets,infinity or NaN,", "4:sets,infinity or NaN,"}},
-        {"PickupColor_1 = 1 2 3 4 1e40\nPickupColor_2 = 1 2 3 4 nan\n", {"1:sets,infinity or NaN,", "2:sets,infinity or NaN,"}},
+         {{"1", {Sets, NotFinite}}, {"2", {Sets, NotFinite}}, {"3", {Sets, NotFinite}}, {"4", {Sets, NotFinite}}}},
+        {"PickupColor_1 = 1 2 3 4 1e40\nPickupColor_2 = 1 2 3 4 nan\n", {{"1", {Sets, NotFinite}}, {"2", {Sets, NotFinite}}}},
         {"EffectDistance = 1e-50\nEffectStrength = 1e-40\nSize2DFX = 0.0e-50\nTextAlpha = 1.2e-38\n",
-         {"1:sets,too small,", "2:sets,too small,", "3:sets,", "4:sets,"}},
-        {"PickupColor_3 = 1 2 3 4 1e-45\n", {"1:sets,too small,"}},
-        {"PickupSize = 0x10\nPickupColor_5 = 0xFF0000\n", {"1:sets,hexadecimal,", "2:sets,stops early,"}},
-        {"PickupSize = 150%\n", {"1:sets,text after the number,"}},
+         {{"1", {Sets, TooSmall}}, {"2", {Sets, TooSmall}}, {"3", {Sets}}, {"4", {Sets}}}},
+        {"PickupColor_3 = 1 2 3 4 1e-45\n", {{"1", {Sets, TooSmall}}}},
+        {"PickupSize = 0x10\nPickupColor_5 = 0xFF0000\n", {{"1", {Sets, Hexadecimal}}, {"2", {Sets, StopsEarly}}}},
+        {"PickupSize = 150%\n", {{"1", {Sets, TextAfterNumber}}}},
     };
     for (const Case& c : cases) {
         const SettingsCheck check = CheckSettingsText(c.text);
@@ -97,41 +105,66 @@ TEST(CheckSettings, EachPieceNamesTheSettingItSetsOrSurelyMeansToSet) {
     }
 }
 
-// The words of one warning of a one-line text.
-std::string WarningText(const std::string& text) {
+// The one warning of a one-line text.
+Note WarningOf(const std::string& text) {
     const SettingsCheck check = CheckSettingsText(text);
     for (const PieceVerdict& piece : check.pieces) {
         for (const Note& note : piece.notes) {
-            if (IsWarning(note.kind)) return note.text;
+            if (IsWarning(note.kind)) return note;
         }
     }
     return {};
 }
 
-TEST(CheckSettings, SaysPlainlyWhatTheSurprisingValuesGive) {
+TEST(CheckSettings, GivesTheFactsOfWhatTheSurprisingValuesGive) {
+    {
+        // Entry 7's default is 97 194 247 0 1: channel1 and channel2 lose theirs, number keeps its own.
+        const Note note = WarningOf("PickupColor_7 = 255\n");
+        EXPECT_EQ(StopsEarly, note.kind);
+        EXPECT_EQ(1, note.field);
+        EXPECT_EQ((std::array<std::uint8_t, 4>{0, 0, 0, 0}), note.given.channels);
+        EXPECT_EQ(1.0f, note.given.value);
+        EXPECT_EQ((std::array<std::uint8_t, 4>{97, 194, 247, 0}), note.usual.channels);
+        EXPECT_EQ(ColourStop::End, note.stop);
+    }
     struct Case {
         std::string text;
-        std::vector<std::string> says;
+        Finding kind;
+        NoteForm form;
+        std::string read;
+        std::string rest;
+        ColourStop stop;
     };
     const Case cases[] = {
-        {"PickupColor_6 = 255 0 0\n",
-         {"reads only channel0, channel1 and channel2 (3 of the 5 fields); channel3 gets 0 and number gets 1.",
-          "Write all five"}},
-        // Entry 7's default is 97 194 247 0 1: channel1 and channel2 lose theirs, number keeps its own.
-        {"PickupColor_7 = 255\n",
-         {"channel1 gets 0 (its default is 194), channel2 gets 0 (its default is 247), channel3 gets 0 and number gets 1."}},
-        {"PickupColor_5 = 255 0 0 0\n", {"number gets 1.", "(4 of the 5 fields)"}},
-        {"PickupColor_5 = 0xFF0000\n", {"It stops at \"xFF0000\"", "decimal, from 0 to 255, not hexadecimal"}},
-        {"PickupSize = 150%\n", {"the value is 150 itself, not a share of the default"}},
-        {"PickupSize = 0x10\n", {"\"0x10\" is a hexadecimal number: the plug-in reads it as 16"}},
-        {"PickupSize = 1e40\n", {"writes infinity", "The game may misbehave"}},
-        {"TurnSpeed = -nan\n", {"NaN", "The game may misbehave"}},
-        {"EffectDistance = 1e-50\n", {"so the plug-in writes 0."}},
+        {"PickupColor_5 = 255 0 0 0\n", StopsEarly, NoteForm::Plain, "", "", ColourStop::End},
+        {"PickupColor_5 = 0xFF0000\n", StopsEarly, NoteForm::Plain, "", "xFF0000", ColourStop::Hexadecimal},
+        {"PickupColor_5 = 1, 2, 3, 4, 5\n", StopsEarly, NoteForm::Plain, "", ", 2, 3, 4, 5", ColourStop::Comma},
+        {"PickupColor_5 = 1 2 3 4 x\n", StopsEarly, NoteForm::Plain, "", "x", ColourStop::NotANumber},
+        {"PickupSize = 150%\n", TextAfterNumber, NoteForm::Percent, "150", "%", ColourStop::End},
+        {"PickupSize = 1.5 # big\n", TextAfterNumber, NoteForm::CommentMark, "1.5", "# big", ColourStop::End},
+        {"PickupSize = 1,5\n", DecimalComma, NoteForm::Plain, "1", ",5", ColourStop::End},
+        {"PickupSize = 0x10\n", Hexadecimal, NoteForm::Plain, "0x10", "", ColourStop::End},
+        {"PickupSize = 1e40\n", NotFinite, NoteForm::Plain, "1e40", "", ColourStop::End},
+        {"TurnSpeed = -nan\n", NotFinite, NoteForm::Spelled, "-nan", "", ColourStop::End},
+        {"EffectDistance = 1e-50\n", TooSmall, NoteForm::Plain, "1e-50", "", ColourStop::End},
+        {"TextAlpha = x\n", NotANumber, NoteForm::Plain, "x", "", ColourStop::End},
     };
     for (const Case& c : cases) {
-        const std::string said = WarningText(c.text);
-        for (const std::string& words : c.says) EXPECT_NE(std::string::npos, said.find(words)) << c.text << said;
+        const Note note = WarningOf(c.text);
+        EXPECT_EQ(c.kind, note.kind) << c.text;
+        EXPECT_EQ(c.form, note.form) << c.text;
+        EXPECT_EQ(c.read, note.read) << c.text;
+        EXPECT_EQ(c.rest, note.rest) << c.text;
+        EXPECT_EQ(c.stop, note.stop) << c.text;
     }
+    EXPECT_EQ(16.0f, WarningOf("PickupSize = 0x10\n").value);
+    EXPECT_TRUE(std::isinf(WarningOf("PickupSize = 1e40\n").value));
+    EXPECT_EQ(0.0f, WarningOf("EffectDistance = 1e-50\n").value);
+    const Note wraps = WarningOf("PickupColor_5 = 300 0 0 0 1\n");
+    EXPECT_EQ(ChannelWraps, wraps.kind);
+    EXPECT_EQ(0, wraps.field);
+    EXPECT_EQ(300, wraps.number);
+    EXPECT_EQ(44, wraps.taken);
 }
 
 TEST(CheckSettings, AFileInUtf16GetsOneVerdictOnTheWholeFile) {
@@ -141,7 +174,7 @@ TEST(CheckSettings, AFileInUtf16GetsOneVerdictOnTheWholeFile) {
     EXPECT_EQ(1u, check.warnings);
     ASSERT_EQ(1u, check.fileNotes.size());
     EXPECT_EQ(Finding::NotText, check.fileNotes.front().kind);
-    EXPECT_NE(std::string::npos, check.fileNotes.front().text.find("Save it as ANSI or UTF-8"));
+    EXPECT_EQ(NoteForm::Utf16, check.fileNotes.front().form);
 }
 
 TEST(CheckSettings, TheFinalTableSaysWhereEachValueCameFrom) {
@@ -175,17 +208,21 @@ TEST(CheckSettings, SummarisesAKindThatRepeatsOnAHugeFileAndCountsEveryWarning) 
 }
 
 TEST(KeyHint, NamesTheNearestKnownKeyAndWhyItDiffers) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"pickupsize", "Keys are case-sensitive: write PickupSize"},
-        {"PickupColor_05", "Colour numbers have no leading zeros: write PickupColor_5"},
-        {"pickupcolor_5", "Keys are case-sensitive: write PickupColor_5"},
-        {"pickupcolor_007", "Colour numbers have no leading zeros: write PickupColor_7"},
-        {"PickupColor_44", "The colour entries are PickupColor_0 to PickupColor_43"},
-        {"TurnSped", "Did you mean TurnSpeed?"},
-        {"WeaponCirclesScaleX", "Did you mean WeaponCircles_ScaleX?"},
-        {"Volume", "No known key is close to it; the keys are listed in the final table"},
+    const std::tuple<const char*, KeyHintKind, const char*> cases[] = {
+        {"pickupsize", KeyHintKind::CaseDiffers, "PickupSize"},
+        {"PickupColor_05", KeyHintKind::LeadingZeros, "PickupColor_5"},
+        {"pickupcolor_5", KeyHintKind::CaseDiffers, "PickupColor_5"},
+        {"pickupcolor_007", KeyHintKind::LeadingZeros, "PickupColor_7"},
+        {"PickupColor_44", KeyHintKind::NoSuchColourEntry, ""},
+        {"TurnSped", KeyHintKind::Nearest, "TurnSpeed"},
+        {"WeaponCirclesScaleX", KeyHintKind::Nearest, "WeaponCircles_ScaleX"},
+        {"Volume", KeyHintKind::NoneClose, ""},
     };
-    for (const auto& [key, hint] : cases) EXPECT_EQ(hint, KeyHint(key)) << key;
+    for (const auto& [key, kind, known] : cases) {
+        const KeyHint hint = KeyHintFor(key);
+        EXPECT_EQ(kind, hint.kind) << key;
+        EXPECT_EQ(known, hint.key) << key;
+    }
 }
 
 TEST(ProbeExecutable, TellsTheBuildFromTheSignatureWhereTheFileMapsEachProbe) {

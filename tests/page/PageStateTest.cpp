@@ -76,7 +76,7 @@ TEST(SettingGroups, EachSettingIsInItsGroup) {
 struct PageFolder {
     explicit PageFolder(const std::string& text) : path(folder.write("Glimmerward.ini", text)) {
         file.path = path;
-        file.folder.subject = "Settings file: " + PathText(file.path);
+        file.folder.subject = {ReportSubject::SettingsFile, file.path};
     }
     std::string bytes() const { return ReadFile(path); }
 
@@ -98,7 +98,7 @@ TEST(PageState, HoldsTheSummaryTheProblemsWithTheirSettingAndEveryValueAsText) {
     EXPECT_EQ(SettingsVersion(page.bytes()), state["version"]);
     EXPECT_EQ(PathText(page.file.path), state["file"]);
     EXPECT_EQ(PathText(page.file.path) + ".bak", state["backup"]);
-    EXPECT_EQ(page.file.folder.subject, state["subject"]);
+    EXPECT_EQ("Settings file: " + PathText(page.file.path), state["subject"]);
     EXPECT_EQ("From the file: 2 of the 59 settings; the other 57 keep their defaults.", state["fromFile"]);
     EXPECT_EQ("3 warnings.", state["closing"]);
     EXPECT_EQ(json::array(), state["fileProblems"]);

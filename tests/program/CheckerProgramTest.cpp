@@ -143,12 +143,12 @@ TEST(FirstRunCopy, CopiesTheReleaseFileOnlyToANewFile) {
     const std::filesystem::path release = FindReleaseSettingsFile(game.path());
     ASSERT_NE("", release);
     const std::filesystem::path target = release.parent_path() / "Glimmerward.ini";
-    EXPECT_EQ("", CopyToNewFile(release, target));
+    EXPECT_EQ(CopyFailure::None, CopyToNewFile(release, target));
     std::ifstream copied(target, std::ios::binary);
     EXPECT_EQ("PickupSize = 1.2\n", std::string(std::istreambuf_iterator<char>(copied), {}));
 
     game.write("plugins/Glimmerward.ini", "PickupSize = 7\n");  // the player's edit
-    EXPECT_NE("", CopyToNewFile(release, target));
+    EXPECT_EQ(CopyFailure::CannotCreate, CopyToNewFile(release, target));
     std::ifstream kept(target, std::ios::binary);
     EXPECT_EQ("PickupSize = 7\n", std::string(std::istreambuf_iterator<char>(kept), {}));
 
@@ -156,7 +156,7 @@ TEST(FirstRunCopy, CopiesTheReleaseFileOnlyToANewFile) {
     TempFolder piped;  // a pipe under the release file's name is refused, not waited on
     const std::string pipe = (piped.path() / "Glimmerward-defaults.ini").string();
     ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
-    EXPECT_EQ("cannot read " + pipe, CopyToNewFile(pipe, (piped.path() / "Glimmerward.ini").string()));
+    EXPECT_EQ(CopyFailure::CannotRead, CopyToNewFile(pipe, (piped.path() / "Glimmerward.ini").string()));
     EXPECT_EQ(PathKind::Missing, KindOf((piped.path() / "Glimmerward.ini").string()));
 #endif
 }
