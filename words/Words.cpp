@@ -22,7 +22,8 @@ Forms FormsOf(const Catalog& catalog, Msg message) {
 
 }  // namespace
 
-Placeholder::Placeholder(std::string_view name, std::uint64_t number) : name(name), value(std::to_string(number)) {}
+Placeholder::Placeholder(std::string_view placeholder, std::uint64_t number)
+    : name(placeholder), value(std::to_string(number)) {}
 
 Words::Words(const Catalog& catalog) : catalog_(&catalog) {}
 

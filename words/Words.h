@@ -13,11 +13,12 @@
 
 // A value for the placeholder "{name}": text as it stands, or a whole number.
 struct Placeholder {
-    Placeholder(std::string_view name, std::string_view text) : name(name), value(text) {}
-    Placeholder(std::string_view name, const std::string& text) : name(name), value(text) {}
-    Placeholder(std::string_view name, const char* text) : name(name), value(text) {}
-    Placeholder(std::string_view name, std::uint64_t number);
-    Placeholder(std::string_view name, int number) : Placeholder(name, static_cast<std::uint64_t>(number)) {}
+    Placeholder(std::string_view placeholder, std::string_view text) : name(placeholder), value(text) {}
+    Placeholder(std::string_view placeholder, const std::string& text) : name(placeholder), value(text) {}
+    Placeholder(std::string_view placeholder, const char* text) : name(placeholder), value(text) {}
+    Placeholder(std::string_view placeholder, std::uint64_t number);
+    Placeholder(std::string_view placeholder, int number)
+        : Placeholder(placeholder, static_cast<std::uint64_t>(number)) {}
 
     std::string_view name;
     std::string value;
