@@ -8,6 +8,3 @@ std::string_view SettingsPage();
 // The Content-Security-Policy sources that allow exactly the page's inline style and script.
 std::string_view SettingsPageStyleSource();
 std::string_view SettingsPageScriptSource();
-
-// The release's settings file as the build configures it, every setting with its comment.
-std::string_view ReleaseSettingsText();

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string_view>
 
-#include "page/SettingDescriptions.h"
 #include "checker/SettingsRead.h"
 #include "basis/Text.h"
 #include "edit/FileReplace.h"
@@ -12,6 +11,7 @@
 #include "basis/ValueText.h"
 #include "src/settings/PickupSettings.h"
 #include "words/ReportWords.h"
+#include "words/SettingWords.h"
 
 using nlohmann::json;
 
@@ -19,9 +19,10 @@ namespace {
 
 json SettingJson(std::size_t index, const FinalSetting& final) {
     const PickupSetting& setting = PickupSettings[index];
+    // English until the page is told the player's language.
     json entry = {{"key", final.key},
                   {"group", GroupName(setting.group)},
-                  {"description", SettingDescription(index)},
+                  {"description", SettingDescription(EnglishWords(), index)},
                   {"kind", final.color ? "color" : "float"}};
     // A colour entry's value and default alike as its five fields in one text, as the writer
     // writes them and the page's fields show them.

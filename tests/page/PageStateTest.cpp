@@ -1,5 +1,5 @@
 // The settings page's data, without the server: the state of a real settings file as JSON,
-// every setting's description from the release's file, and the changes the page asks for,
+// every setting's description from the catalog, and the changes the page asks for,
 // made in real files.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@
 
 #include "page/PageChange.h"
 #include "page/PageState.h"
-#include "page/SettingDescriptions.h"
 #include "edit/FileReplace.h"
 #include "edit/SettingsEdit.h"
 #include "src/settings/PickupSettings.h"
@@ -46,14 +45,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 std::string ReleaseFile() { return ReadFile(GLIMMERWARD_RELEASE_INI); }
-
-TEST(SettingDescriptions, EverySettingHasTheCommentAboveItsLineInTheReleaseFile) {
-    for (std::size_t i = 0; i < PickupSettingCount; ++i) EXPECT_NE("", SettingDescription(i)) << PickupSettings[i].key;
-    EXPECT_EQ("Size of the pickups.", SettingDescription(*FindPickupSetting("PickupSize")));
-    EXPECT_EQ("Colour entry 43 of the table.", SettingDescription(*FindPickupSetting("PickupColor_43")));
-    // The colour table's explanation stands apart, above the first entry's own comment.
-    EXPECT_EQ("Colour entry 0 of the table.", SettingDescription(*FindPickupSetting("PickupColor_0")));
-}
 
 TEST(SettingGroups, EachSettingIsInItsGroup) {
     const std::map<std::string_view, std::vector<std::string_view>> members = {
