@@ -19,12 +19,12 @@ struct Now {
     std::optional<PickupValues> values;
     bool file = false;
     std::string version;
-    std::string problem;
+    FileProblem problem;
 };
 
 Now ReadNow(const fs::path& settingsPath) {
     const FileRead file = ReadWholeFile(settingsPath, LargestSettingsFile);
-    if (file.exists && file.problem.empty()) return {ValuesOfText(file.bytes), true, SettingsVersion(file.bytes), {}};
+    if (file.exists && !file.problem) return {ValuesOfText(file.bytes), true, SettingsVersion(file.bytes), {}};
     if (!file.exists && !file.folder && !file.notAFile) return {DefaultPickupReading().values, false, {}, {}};
     return {std::nullopt, false, {}, file.problem};
 }
@@ -38,6 +38,7 @@ struct Look {
     PressResult refusal = PressResult::NoPreset;
     std::vector<std::string> claimants;
     std::vector<std::string> problems;
+    FileProblem file;
 };
 
 Look PresetLook(const fs::path& settingsPath, const PresetKeys& keys, int number) {
@@ -55,6 +56,7 @@ Look PresetLook(const fs::path& settingsPath, const PresetKeys& keys, int number
     if (!read.values) {
         look.refusal = PressResult::PresetRefused;
         look.problems = std::move(read.problems);
+        look.file = std::move(read.file);
         return look;
     }
     look.preset = read.name;
@@ -79,6 +81,7 @@ PressOutcome Refused(PressOutcome outcome, const Look& look) {
     outcome.preset = look.preset;
     outcome.claimants = look.claimants;
     outcome.problems = look.problems;
+    outcome.file = look.file;
     return outcome;
 }
 
@@ -90,7 +93,7 @@ PressOutcome PressKey(const fs::path& settingsPath, const fs::path& defaults, co
     const Now now = ReadNow(settingsPath);
     if (!now.values) {
         outcome.write.status = WriteStatus::NotWritten;
-        outcome.write.problems.push_back({.detail = now.problem});
+        outcome.write.problems.push_back({.file = now.problem});
         return outcome;
     }
 

@@ -40,6 +40,7 @@ struct PressOutcome {
     std::string preset;                  // the preset applied, or refused; empty for the defaults
     std::vector<std::string> claimants;  // the presets that carry the number, for NumberTwice
     std::vector<std::string> problems;   // the preset's, in the checker's words, for PresetRefused
+    FileProblem file;                    // the preset file's problem, for PresetRefused: before `problems`
     WriteOutcome write;                  // the writer's answer, where it was asked
 };
 

@@ -1,7 +1,8 @@
 #include "page/KeyWords.h"
 
 #include "basis/Text.h"
-#include "page/ChangeWords.h"
+#include "words/ChangeWords.h"
+#include "words/FileWords.h"
 
 namespace {
 
@@ -67,14 +68,14 @@ std::string PressLine(const PressOutcome& outcome, KeyModifiers modifiers) {
                    ", so none was applied: give all but one of them another number on the settings page";
         case PressResult::PresetRefused: {
             std::string line = key + "preset " + Quoted(outcome.preset) + " was not applied, as the plug-in would misread it";
-            for (const std::string& problem : outcome.problems) line += "; " + problem;
+            for (const std::string& problem : ProblemLines(EnglishWords(), outcome.file, outcome.problems)) line += "; " + problem;
             return line + ": correct it in its file, or save it again";
         }
         case PressResult::Busy:
             return key + "the settings file was being changed right then, so nothing changed: press it again";
         case PressResult::NotWritten: {
             std::string line = key + "nothing changed";
-            for (const std::string& problem : WriteProblemLines(outcome.write.problems, {})) line += ": " + problem;
+            for (const std::string& problem : WriteProblemLines(EnglishWords(), outcome.write.problems, {})) line += ": " + problem;
             return line;
         }
     }

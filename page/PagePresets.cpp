@@ -9,6 +9,7 @@
 #include "page/ShareRepairWords.h"
 #include "presets/Presets.h"
 #include "presets/SharedText.h"
+#include "words/FileWords.h"
 
 using nlohmann::json;
 
@@ -35,6 +36,12 @@ ChangeAnswer ProblemsOnly(int status, const std::vector<std::string>& problems) 
     return JsonOnly(status, {{"problems", PageTexts(problems)}});
 }
 
+// A refusal's lines: the file layer's problem, where that was why, then the presets' own.
+template <class Refusal>
+std::vector<std::string> ProblemsOf(const Refusal& refusal) {
+    return ProblemLines(EnglishWords(), refusal.file, refusal.problems);
+}
+
 // Advice for a presets folder that may not be written, as the writer's for the settings file's
 // folder; the writer's other words speak of the settings file alone.
 std::string PresetAdvice(const PresetOutcome& outcome) {
@@ -47,7 +54,7 @@ std::string PresetAdvice(const PresetOutcome& outcome) {
 ChangeAnswer PresetAnswer(const PageFile& file, const PresetOutcome& outcome, const char* outcomeName) {
     json body = PagePresetList(file);
     body["outcome"] = outcomeName;
-    body["problems"] = PageTexts(outcome.problems);
+    body["problems"] = PageTexts(ProblemsOf(outcome));
     body["done"] = PageTexts(outcome.done);
     if (const std::string advice = PresetAdvice(outcome); !advice.empty()) body["advice"] = advice;
     return {200, std::move(body), outcome.done, {}};
@@ -57,7 +64,7 @@ ChangeAnswer ApplyValues(const PageFile& file, const PresetValues& read, const s
     if (!read.values) {
         WriteOutcome refused;
         refused.status = read.status;
-        ChangeAnswer answer = ChangeAnswerOf(file, std::move(refused), read.problems);
+        ChangeAnswer answer = ChangeAnswerOf(file, std::move(refused), ProblemsOf(read));
         // The writer's advice for NoFile is about the settings file: here a preset or its folder
         // could not be read.
         if (read.status == WriteStatus::NoFile) {
@@ -131,13 +138,13 @@ json PagePresetList(const PageFile& file) {
 ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string>& name) {
     if (!name) {
         const PresetValues current = ReadSettingsValues(file.path);
-        if (!current.values) return ProblemsOnly(500, current.problems);
+        if (!current.values) return ProblemsOnly(500, ProblemsOf(current));
         return JsonOnly(200, {{"text", PresetText(*current.values, "")}});
     }
     const PresetValues preset = ReadPreset(file.path, *name);
     if (!preset.values) {
         const int status = preset.missing ? 404 : preset.status == WriteStatus::NoFile ? 500 : 422;
-        return ProblemsOnly(status, preset.problems);
+        return ProblemsOnly(status, ProblemsOf(preset));
     }
     return JsonOnly(200, {{"text", PresetText(*preset.values, preset.name)}});
 }
@@ -147,7 +154,7 @@ ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& reques
     json changes = json::array();
     if (shared.values) {
         const PresetValues current = ReadSettingsValues(file.path);
-        if (!current.values) return ProblemsOnly(500, current.problems);
+        if (!current.values) return ProblemsOnly(500, ProblemsOf(current));
         for (std::size_t i = 0; i < PickupSettings.size(); ++i) {
             if (SameSettingValue(i, *current.values, *shared.values)) continue;
             changes.push_back({{"key", std::string(PickupSettings[i].key)},

@@ -28,6 +28,14 @@ PresetOutcome Refused(WriteStatus status, std::string problem, WriteObstacle obs
     return outcome;
 }
 
+PresetOutcome Refused(WriteStatus status, FileProblem problem, WriteObstacle obstacle = WriteObstacle::None) {
+    PresetOutcome outcome;
+    outcome.status = status;
+    outcome.file = std::move(problem);
+    outcome.obstacle = obstacle;
+    return outcome;
+}
+
 PresetValues RefusedValues(WriteStatus status, std::string problem) {
     PresetValues read;
     read.status = status;
@@ -35,14 +43,17 @@ PresetValues RefusedValues(WriteStatus status, std::string problem) {
     return read;
 }
 
+PresetValues RefusedValues(WriteStatus status, FileProblem problem) {
+    PresetValues read;
+    read.status = status;
+    read.file = std::move(problem);
+    return read;
+}
+
 PresetOutcome NoSuchPreset(const fs::path& folder, std::string_view name) {
     PresetOutcome outcome = Refused(WriteStatus::BadInput, "there is no preset \"" + std::string(name) + "\" in " + PathText(folder));
     outcome.missing = true;
     return outcome;
-}
-
-std::string ReadOnlyText(const fs::path& path) {
-    return PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again";
 }
 
 fs::path PathIn(const fs::path& folder, std::string_view name) {
@@ -78,16 +89,22 @@ std::string FolderUnreadableText(const std::filesystem::path& folder) {
 
 // The writers' turn of a presets folder in words about the folder: the path its lock is named
 // after is no file of its own.
-std::string TurnProblem(const WriterTurn& turn, const std::filesystem::path& folder, TurnWait wait) {
+PresetOutcome TurnRefused(const WriterTurn& turn, const std::filesystem::path& folder, TurnWait wait) {
     switch (turn.obstacle()) {
         case WriteObstacle::FolderNotWritable:
-            return FolderNotWritableText(folder, "no preset can be saved in it or deleted from it");
+            return Refused(WriteStatus::NotWritten,
+                           "the folder " + PathText(folder) + " may not be written to, so no preset can be saved in it or deleted "
+                           "from it. Check that you may write to that folder; a game in Program Files needs the checker "
+                           "started as administrator",
+                           turn.obstacle());
         case WriteObstacle::AnotherWriter:
-            return wait == TurnWait::WaitForTurn
-                       ? "another run of the checker kept the presets folder " + PathText(folder) + " busy for too long: try again"
-                       : "another preset of " + PathText(folder) + " is being saved or deleted right now, so this one was not: "
-                                                         "make it again in a moment";
-        default: return turn.problem();
+            return Refused(WriteStatus::NotWritten,
+                           wait == TurnWait::WaitForTurn
+                               ? "another run of the checker kept the presets folder " + PathText(folder) + " busy for too long: try again"
+                               : "another preset of " + PathText(folder) + " is being saved or deleted right now, so this one was not: "
+                                                                 "make it again in a moment",
+                           turn.obstacle());
+        default: return Refused(WriteStatus::NotWritten, turn.problem(), turn.obstacle());
     }
 }
 
@@ -152,7 +169,7 @@ struct HeldFolder {
         }
         turn.emplace(folder / "presets", wait, player);
         if (!turn->locked()) {
-            refusal = Refused(WriteStatus::NotWritten, TurnProblem(*turn, folder, wait), turn->obstacle());
+            refusal = TurnRefused(*turn, folder, wait);
             return;
         }
         listing = ListPresetFolder(folder);
@@ -175,7 +192,7 @@ struct HeldFolder {
 // link or no file. Only as much as a preset may hold is read.
 std::optional<int> KeyNumberOfFile(const fs::path& folder, const std::string& name) {
     const FileRead file = ReadWholeFile(PathIn(folder, name), LargestShareText, LinkRule::NotFollowed);
-    if (!file.exists || file.link || !file.problem.empty()) return std::nullopt;
+    if (!file.exists || file.link || file.problem) return std::nullopt;
     return KeyNumberOf(file.bytes);
 }
 
@@ -359,7 +376,7 @@ PresetValues ReadPreset(const fs::path& settingsPath, std::string_view name) {
     // Gone since the listing, or a link, a folder or a pipe put in its place: no preset of this folder.
     const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
     if (!file.exists || file.link || file.folder || file.notAFile) return missing();
-    if (!file.problem.empty()) return RefusedValues(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
+    if (file.problem) return RefusedValues(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
     PresetValues read = ReadPresetText(file.bytes);
     for (std::string& problem : read.problems) problem = PathText(path) + ": " + problem;
     read.name = found.file;
@@ -368,7 +385,7 @@ PresetValues ReadPreset(const fs::path& settingsPath, std::string_view name) {
 
 PresetValues ReadSettingsValues(const fs::path& settingsPath) {
     const FileRead file = ReadWholeFile(settingsPath, LargestSettingsFile);
-    if (!file.problem.empty()) {
+    if (file.problem) {
         return RefusedValues(file.folder || file.notAFile || file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile,
                              file.problem);
     }
@@ -381,7 +398,7 @@ PresetValues ReadSettingsValues(const fs::path& settingsPath) {
 PresetOutcome SavePreset(const fs::path& settingsPath, std::string_view name, bool replace, TurnWait wait) {
     if (const std::string problem = PresetNameProblem(name); !problem.empty()) return Refused(WriteStatus::BadInput, problem);
     const PresetValues current = ReadSettingsValues(settingsPath);
-    if (!current.values) return Refused(current.status, current.problems.front());
+    if (!current.values) return Refused(current.status, current.file);
     return SavePresetValues(settingsPath, name, *current.values, replace, wait);
 }
 
@@ -393,7 +410,7 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
     if (!MakeFolder(folder) && !fs::is_directory(folder, error)) {
         const bool there = fs::exists(fs::symlink_status(folder, error));
         if (there) return Refused(WriteStatus::NotWritten, PathText(folder) + " is no folder: remove or rename it, then try again");
-        return Refused(WriteStatus::NotWritten, FolderNotWritableText(folder), WriteObstacle::FolderNotWritable);
+        return Refused(WriteStatus::NotWritten, FolderNotWritable(folder), WriteObstacle::FolderNotWritable);
     }
     // The presets of one folder take turns, so that two saves of one name cannot both see none.
     const HeldFolder held(folder, name, wait);
@@ -410,7 +427,7 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
     FileTraits traits;
     if (!existing.empty()) {
         if (IsReadOnly(path)) {
-            return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
+            return Refused(WriteStatus::NotWritten, FileProblem{.kind = FileProblemKind::ReadOnly, .path = path}, WriteObstacle::ReadOnly);
         }
         traits = ReadableFile(path, LinkRule::NotFollowed).traits();
     }
@@ -442,7 +459,7 @@ PresetOutcome DeletePreset(const fs::path& settingsPath, std::string_view name, 
     const FoundPreset& found = held.found;
     if (found.file.empty()) return NoSuchPreset(folder, name);
     const fs::path path = PathIn(folder, found.file);
-    if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
+    if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, FileProblem{.kind = FileProblemKind::ReadOnly, .path = path}, WriteObstacle::ReadOnly);
     const RemoveResult removed = RemoveOwnFile(path, held.player);
     if (!removed.removed) return Refused(WriteStatus::NotWritten, removed.problem, removed.obstacle);
     PresetOutcome outcome;
@@ -468,12 +485,12 @@ PresetOutcome SetPresetKeyNumber(const fs::path& settingsPath, std::string_view 
     const fs::path path = PathIn(folder, filed);
     const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
     if (!file.exists || file.link || file.folder || file.notAFile) return NoSuchPreset(folder, name);
-    if (!file.problem.empty()) return Refused(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
+    if (file.problem) return Refused(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, file.problem);
     PresetOutcome outcome;
     outcome.keyNumber = number;
     const std::string text = WithKeyNumber(file.bytes, number);
     if (text == file.bytes) return outcome;
-    if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, ReadOnlyText(path), WriteObstacle::ReadOnly);
+    if (IsReadOnly(path)) return Refused(WriteStatus::NotWritten, FileProblem{.kind = FileProblemKind::ReadOnly, .path = path}, WriteObstacle::ReadOnly);
     RemoveDeadTemporaries(path, held.player);
     const ReplaceResult replaced = ReplaceFileContents(path, text, file.traits.known ? file.traits : held.player);
     if (!replaced.replaced) return Refused(WriteStatus::NotWritten, replaced.problem, replaced.obstacle);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basis/FileProblem.h"
 #include "edit/SettingsWriter.h"
 #include "presets/PresetHeader.h"
 #include "presets/ShareTextRepair.h"
@@ -97,6 +98,7 @@ struct PresetOutcome {
     WriteStatus status = WriteStatus::Written;
     std::vector<std::string> done;      // for the player, in order
     std::vector<std::string> problems;  // why nothing was written
+    FileProblem file;  // the file layer's problem that kept it from being written, where that is why: before `problems`
     WriteObstacle obstacle = WriteObstacle::None;  // what kept a NotWritten preset from being written or removed
     bool exists = false;  // a save refused only because a preset of that name is there and `replace` was not given
     bool missing = false;  // a removal refused because there is no preset of that name
@@ -142,6 +144,7 @@ struct PresetValues {
     // In the checker's words, each with its line: why it is refused, or (from ReadSharedText)
     // what the plug-in reads otherwise than the text seems to say.
     std::vector<std::string> problems;
+    FileProblem file;  // the file layer's problem that refused it, where that is why: before `problems`
     // The preset's name as its file spells it; for a shared text, the name its header gives
     // when that is a preset's name, else empty.
     std::string name;

@@ -9,6 +9,7 @@
 #include "files/FileSystem.h"
 #include "checker/Report.h"
 #include "page/ShareRepairWords.h"
+#include "words/FileWords.h"
 #include "presets/Presets.h"
 #include "presets/SharedText.h"
 #include "program/GameFolder.h"
@@ -30,7 +31,7 @@ ExitStatus Refuse(const std::vector<std::string>& problems, const char* ending) 
 }
 
 ExitStatus Refused(const PresetValues& read, const char* ending) {
-    std::vector<std::string> problems = read.problems;
+    std::vector<std::string> problems = ProblemLines(EnglishWords(), read.file, read.problems);
     if (read.missing) problems.push_back("--presets lists the presets there");
     Refuse(problems, ending);
     return ExitStatusOf(read.status);
@@ -43,7 +44,7 @@ std::optional<std::string> ReadShared(const std::string& source, std::string& pr
         const std::filesystem::path path = PathFromText(source);
         const FileRead file = ReadWholeFile(path, LargestSettingsFile);
         if (!file.exists) problem = PathText(path) + " does not exist: give the file that holds the shared preset, or - to paste it";
-        if (file.exists && !file.problem.empty()) problem = file.problem;
+        if (file.exists && file.problem) problem = FileProblemText(EnglishWords(), file.problem);
         if (file.notAFile) {
             problem = source + " is no file but a device or a pipe, from which no shared text is read: give the file "
                                "that holds the shared text, or - to read it from standard input";
@@ -115,7 +116,7 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
             for (const std::string& done : outcome.done) WriteText(stdout, done + "\n");
             if (outcome.keyNumber) WriteText(stdout, "its key number is " + std::to_string(*outcome.keyNumber) + "\n");
             if (outcome.status != WriteStatus::Written) {
-                std::vector<std::string> problems = outcome.problems;
+                std::vector<std::string> problems = ProblemLines(EnglishWords(), outcome.file, outcome.problems);
                 if (outcome.exists) problems.push_back("give --replace to save over it, or choose another name");
                 Refuse(problems, "no preset was saved");
                 return ExitStatusOf(outcome.status);
@@ -136,7 +137,7 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
             // A settings file that cannot be read is told as such, not as one that cannot be
             // written. Only opened here: the writer reads and parses it, once.
             if (const ReadableFile seen(settings); seen.kind() == FileKind::Unreadable) {
-                Refuse({seen.problem()}, "nothing was changed");
+                Refuse({FileProblemText(EnglishWords(), seen.problem())}, "nothing was changed");
                 return ExitStatus::NoSettingsFile;
             }
             const PresetValues read = ReadPreset(settings, command.name);
