@@ -4,31 +4,24 @@
 #include <cstdio>
 #include <utility>
 
-namespace {
-
-std::string NotAFileText(const std::filesystem::path& path) {
-    return PathText(path) + " is no file but a device or a pipe, from which no settings are read: give the path of the "
-                  "settings file itself";
-}
-
-}  // namespace
-
 ReadableFile::ReadableFile(const std::filesystem::path& path, LinkRule links) {
     OpenedFile opened = OpenForReading(path, links);
     kind_ = opened.kind;
     size_ = opened.size;
     traits_ = opened.traits;
     handle_ = std::move(opened.handle);
-    switch (kind_) {
-        case FileKind::Missing:
-        case FileKind::File: break;
-        case FileKind::Folder: problem_ = PathText(path) + " is a folder, not a file"; break;
-        case FileKind::NotAFile: problem_ = NotAFileText(path); break;
-        case FileKind::Link: problem_ = PathText(path) + " is a link, which is not followed here"; break;
-        case FileKind::Unreadable:
-            problem_ = "cannot read " + PathText(path) + ": check that no other program locks it and that you may read it";
-            break;
-    }
+    const auto problemOf = [](FileKind kind) {
+        switch (kind) {
+            case FileKind::Missing:
+            case FileKind::File: break;
+            case FileKind::Folder: return FileProblemKind::Folder;
+            case FileKind::NotAFile: return FileProblemKind::NotAFile;
+            case FileKind::Link: return FileProblemKind::Link;
+            case FileKind::Unreadable: return FileProblemKind::Unreadable;
+        }
+        return FileProblemKind::None;
+    };
+    if (const FileProblemKind problem = problemOf(kind_); problem != FileProblemKind::None) problem_ = {.kind = problem, .path = path};
 }
 
 std::size_t ReadableFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) const {
@@ -59,12 +52,12 @@ FileRead ReadWholeFile(const std::filesystem::path& path, std::size_t limit, Lin
     if (file.kind() != FileKind::File) return read;
     if (file.size() > limit) {
         read.tooLarge = true;
-        read.problem = PathText(path) + " is larger than " + std::to_string(limit >> 20) + " MiB: no settings file is that large";
+        read.problem = {.kind = FileProblemKind::TooLarge, .path = path, .limit = limit};
         return read;
     }
     std::optional<std::string> bytes = file.readWhole(limit);
     if (!bytes) {
-        read.problem = "reading " + PathText(path) + " failed";
+        read.problem = {.kind = FileProblemKind::ReadFailed, .path = path};
         return read;
     }
     read.bytes = std::move(*bytes);

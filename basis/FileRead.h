@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "basis/FileProblem.h"
 #include "files/FileSystem.h"
 
 // The largest settings file the tools take on.
@@ -24,8 +25,8 @@ public:
     ReadableFile& operator=(const ReadableFile&) = delete;
 
     FileKind kind() const { return kind_; }
-    // Why it is no file to read, for a player; empty for a regular file and a missing one.
-    const std::string& problem() const { return problem_; }
+    // Why it is no file to read; none for a regular file and a missing one.
+    const FileProblem& problem() const { return problem_; }
     // Its size when it was opened.
     std::uint64_t size() const { return size_; }
     const FileTraits& traits() const { return traits_; }
@@ -38,7 +39,7 @@ public:
 
 private:
     FileKind kind_ = FileKind::Missing;
-    std::string problem_;
+    FileProblem problem_;
     std::uint64_t size_ = 0;
     FileTraits traits_;
     FileHandle handle_;
@@ -52,7 +53,7 @@ struct FileRead {
     bool tooLarge = false;
     std::string bytes;
     FileTraits traits;
-    std::string problem;  // why it could not be read; empty when it was (or does not exist)
+    FileProblem problem;  // why it could not be read; none when it was (or does not exist)
 };
 
 // The whole file, refusing one larger than `limit` bytes, and anything that is no regular file.

@@ -85,17 +85,14 @@ DecimalCheck CheckDecimal(std::string_view text) {
 constexpr std::string_view Blanks = " \t";
 
 template <class T>
-ValueParse<T> Refuse(std::string problem) {
-    return {std::nullopt, std::move(problem)};
+ValueParse<T> Refuse(ValueRefusal refusal, ValueShape shape) {
+    return {std::nullopt, {.refusal = refusal, .shape = shape}};
 }
 
-constexpr std::string_view NumberAdvice =
-    "write a number in decimal digits, with a point for decimals and a minus sign if needed, and nothing "
-    "else, such as 2.5, -0.75 or 40";
-
-constexpr std::string_view ColorAdvice =
-    "write four whole numbers from 0 to 255 (channel0 to channel3) and a number, separated by spaces, such as "
-    "255 128 0 0 1.0; or # and six hexadecimal digits for channel0 to channel2, such as #FF8000";
+template <class T>
+ValueParse<T> Refuse(ValueProblem problem) {
+    return {std::nullopt, std::move(problem)};
+}
 
 // A channel: decimal digits only, 0 to 255.
 std::optional<std::uint8_t> ParseChannel(std::string_view field) {
@@ -117,17 +114,11 @@ std::optional<std::uint8_t> HexDigit(char c) {
 
 ValueParse<PickupColorEntry> ParseHexColor(std::string_view text, const PickupColorEntry& current) {
     PickupColorEntry entry = current;
-    if (text.size() != 7) {
-        return Refuse<PickupColorEntry>("A colour starting with # needs exactly six hexadecimal digits: " +
-                                        std::string(ColorAdvice) + ".");
-    }
+    if (text.size() != 7) return Refuse<PickupColorEntry>(ValueRefusal::HexLength, ValueShape::Color);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto high = HexDigit(text[1 + 2 * i]);
         const auto low = HexDigit(text[2 + 2 * i]);
-        if (!high || !low) {
-            return Refuse<PickupColorEntry>("After # only the digits 0 to 9 and the letters A to F may follow: " +
-                                            std::string(ColorAdvice) + ".");
-        }
+        if (!high || !low) return Refuse<PickupColorEntry>(ValueRefusal::HexDigits, ValueShape::Color);
         entry.channels[i] = static_cast<std::uint8_t>(*high * 16 + *low);
     }
     return {entry, {}};
@@ -166,41 +157,41 @@ std::string NumberAndBitsText(float value, SettingKind kind) {
     return NumberText(value, kind) + " (" + BitsText(value) + ")";
 }
 
-ValueParse<float> ParseFloatValue(std::string_view text, SettingKind kind) {
-    if (text.empty()) return Refuse<float>("The value is empty: " + std::string(NumberAdvice) + ".");
-    if (IsCSpace(text.front()) || IsCSpace(text.back())) {
-        return Refuse<float>("Remove the spaces before and after the number: " + std::string(NumberAdvice) + ".");
-    }
+namespace {
+
+ValueParse<float> ParseNumber(std::string_view text, SettingKind kind, ValueShape shape) {
+    if (text.empty()) return Refuse<float>(ValueRefusal::Empty, shape);
+    if (IsCSpace(text.front()) || IsCSpace(text.back())) return Refuse<float>(ValueRefusal::Spaces, shape);
     const DecimalCheck check = CheckDecimal(text);
     if (!check.whole) {
         if (std::count(text.begin(), text.end(), ',') == 1) {
             std::string withPoint(text);
             std::replace(withPoint.begin(), withPoint.end(), ',', '.');
             if (CheckDecimal(withPoint).whole) {
-                return Refuse<float>("Write a point for decimals, not a comma: " + withPoint + " rather than " +
-                                     std::string(text) + ".");
+                return Refuse<float>({.refusal = ValueRefusal::DecimalComma, .shape = shape, .given = std::string(text),
+                                      .suggested = std::move(withPoint)});
             }
         }
-        return Refuse<float>("This is not a plain decimal number: " + std::string(NumberAdvice) + ".");
+        return Refuse<float>(ValueRefusal::NotDecimal, shape);
     }
     const float value = ReadAsPlugin(text, kind);
-    if (std::isinf(value)) {
-        return Refuse<float>("The number is too large for the game: write one from -3.4e38 to 3.4e38.");
-    }
+    if (std::isinf(value)) return Refuse<float>(ValueRefusal::TooLarge, shape);
     if (check.nonzero && (value == 0 || std::fpclassify(value) == FP_SUBNORMAL)) {
-        return Refuse<float>(
-            "The number is too close to 0 for the game: write 0, or a number at least 1.2e-38 or at most -1.2e-38.");
+        return Refuse<float>(ValueRefusal::TooSmall, shape);
     }
     return {value, {}};
 }
 
+}  // namespace
+
+ValueParse<float> ParseFloatValue(std::string_view text, SettingKind kind) {
+    return ParseNumber(text, kind, ValueShape::Number);
+}
+
 ValueParse<PickupColorEntry> ParseColorValue(std::string_view text, const PickupColorEntry& current) {
     if (!text.empty() && text.front() == '#') return ParseHexColor(text, current);
-    if (text.empty()) return Refuse<PickupColorEntry>("The value is empty: " + std::string(ColorAdvice) + ".");
-    if (IsCSpace(text.front()) || IsCSpace(text.back())) {
-        return Refuse<PickupColorEntry>("Remove the spaces before and after the colour: " + std::string(ColorAdvice) +
-                                        ".");
-    }
+    if (text.empty()) return Refuse<PickupColorEntry>(ValueRefusal::Empty, ValueShape::Color);
+    if (IsCSpace(text.front()) || IsCSpace(text.back())) return Refuse<PickupColorEntry>(ValueRefusal::Spaces, ValueShape::Color);
     std::array<std::string_view, 5> fields;
     std::size_t count = 0;
     for (std::size_t p = 0; p != std::string_view::npos;) {
@@ -209,28 +200,23 @@ ValueParse<PickupColorEntry> ParseColorValue(std::string_view text, const Pickup
         ++count;
         p = text.find_first_not_of(Blanks, end);
     }
-    const auto refuseCommas = [] {
-        return Refuse<PickupColorEntry>("Separate the colour's numbers with spaces, not commas: " +
-                                        std::string(ColorAdvice) + ".");
-    };
+    const auto refuseCommas = [] { return Refuse<PickupColorEntry>(ValueRefusal::ColorCommas, ValueShape::Color); };
     if (count != fields.size()) {
         if (text.find(',') != std::string_view::npos) return refuseCommas();
-        return Refuse<PickupColorEntry>("A colour needs five numbers, this has " + std::to_string(count) + ": " +
-                                        std::string(ColorAdvice) + ".");
+        return Refuse<PickupColorEntry>({.refusal = ValueRefusal::FieldCount, .shape = ValueShape::Color, .count = count});
     }
     PickupColorEntry entry{};
     for (std::size_t i = 0; i < 4; ++i) {
         const auto channel = ParseChannel(fields[i]);
         if (!channel) {
             if (fields[i].find(',') != std::string_view::npos) return refuseCommas();
-            return Refuse<PickupColorEntry>(std::string(ColorFieldNames[i]) + " is " + std::string(fields[i]) +
-                                            ", but a channel is a whole number from 0 to 255: " +
-                                            std::string(ColorAdvice) + ".");
+            return Refuse<PickupColorEntry>(
+                {.refusal = ValueRefusal::Channel, .shape = ValueShape::Color, .given = std::string(fields[i]), .channel = i});
         }
         entry.channels[i] = *channel;
     }
-    ValueParse<float> number = ParseFloatValue(fields[4], SettingKind::Color);
-    if (!number.value) return Refuse<PickupColorEntry>("The number (the fifth field) is not right. " + number.problem);
+    ValueParse<float> number = ParseNumber(fields[4], SettingKind::Color, ValueShape::ColorNumber);
+    if (!number.value) return Refuse<PickupColorEntry>(std::move(number.problem));
     entry.value = *number.value;
     return {entry, {}};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +29,45 @@ std::string BitsText(float value);
 // NumberText with the bits after it: "1.5 (0x3FC00000)".
 std::string NumberAndBitsText(float value, SettingKind kind);
 
-// A player's value, or what is wrong with it in plain words, with what to write instead.
+// Why a player's value is not taken, which tells what to write instead.
+enum class ValueRefusal : std::uint8_t {
+    None,
+    Empty,         // nothing given
+    Spaces,        // blanks before or after it
+    DecimalComma,  // a comma for the decimal point: `given`, which is right as `suggested`
+    NotDecimal,    // no plain decimal number
+    TooLarge,      // beyond the largest float
+    TooSmall,      // not 0, yet 0 or a denormal to the game
+    HexLength,     // "#" without exactly six digits after it
+    HexDigits,     // "#" followed by more than hexadecimal digits
+    ColorCommas,   // a colour's numbers separated by commas
+    FieldCount,    // a colour of `count` numbers rather than five
+    Channel,       // channel `channel` is `given`, no whole number from 0 to 255
+};
+
+// What the refused text was meant to be: its advice follows from it.
+enum class ValueShape : std::uint8_t {
+    Number,       // a number setting's value
+    Color,        // a colour entry
+    ColorNumber,  // a colour entry's fifth field, refused as a number is
+};
+
+struct ValueProblem {
+    ValueRefusal refusal = ValueRefusal::None;
+    ValueShape shape = ValueShape::Number;
+    std::string given;      // DecimalComma: the text as given; Channel: the channel's field
+    std::string suggested;  // DecimalComma: the same with a point
+    std::size_t count = 0;  // FieldCount
+    std::size_t channel = 0;  // Channel: 0 to 3
+    explicit operator bool() const { return refusal != ValueRefusal::None; }
+    bool operator==(const ValueProblem&) const = default;
+};
+
+// A player's value, or why it is not taken.
 template <class T>
 struct ValueParse {
     std::optional<T> value;
-    std::string problem;  // empty exactly when `value` holds
+    ValueProblem problem;  // none exactly when `value` holds
 };
 
 // A whole decimal number and nothing else: an optional sign, digits with at most one "." (at

@@ -228,7 +228,7 @@ bool TimeChange(const std::string& path, int j, Series* series, std::string& byt
     FileRead now = ReadWholeFile(path, LargestSettingsFile);
     if (outcome.status != WriteStatus::Written || SettingsVersion(now.bytes) != outcome.version) {
         std::fprintf(stderr, "change %d: not written (status %d)%s\n", j, static_cast<int>(outcome.status),
-                     outcome.problems.empty() ? "" : (": " + outcome.problems.front().detail).c_str());
+                     outcome.problems.empty() ? "" : (": problem " + std::to_string(static_cast<int>(outcome.problems.front().kind))).c_str());
         return false;
     }
     bytes = std::move(now.bytes);

@@ -42,7 +42,7 @@ fs::path FolderOf(const fs::path& path) {
     return (error ? path : absolute).parent_path();
 }
 
-ReplaceResult NotReplaced(std::string problem, WriteObstacle obstacle, int retries = 0) {
+ReplaceResult NotReplaced(FileProblem problem, WriteObstacle obstacle, int retries = 0) {
     ReplaceResult result;
     result.retries = retries;
     result.problem = std::move(problem);
@@ -56,15 +56,12 @@ bool MayNotWrite(const SystemFailure& failure) {
 
 // Why `path` could not be written.
 ReplaceResult WriteFailed(const fs::path& path, const SystemFailure& failure, int retries = 0) {
-    if (MayNotWrite(failure)) return NotReplaced(FolderNotWritableText(path), WriteObstacle::FolderNotWritable, retries);
-    if (failure.error == SystemError::DiskFull) {
-        return NotReplaced("writing " + PathText(path) + " failed: the disk is full. Make room, then try again",
-                           WriteObstacle::Other, retries);
-    }
+    if (MayNotWrite(failure)) return NotReplaced(FolderNotWritable(path), WriteObstacle::FolderNotWritable, retries);
+    if (failure.error == SystemError::DiskFull) return NotReplaced({.kind = FileProblemKind::DiskFull, .path = path}, WriteObstacle::Other, retries);
     if (failure.error == SystemError::Folder) {
-        return NotReplaced(PathText(path) + " is a folder: remove or rename it, then try again", WriteObstacle::Other, retries);
+        return NotReplaced({.kind = FileProblemKind::FolderInPlace, .path = path}, WriteObstacle::Other, retries);
     }
-    return NotReplaced("cannot write " + PathText(path) + failure.detail, WriteObstacle::Other, retries);
+    return NotReplaced({.kind = FileProblemKind::NotWritten, .path = path, .failure = failure}, WriteObstacle::Other, retries);
 }
 
 // Writes the new bytes under a fresh temporary name beside `path`: the name made, or what failed.
@@ -100,18 +97,16 @@ ReplaceResult PutInPlace(const fs::path& temporary, const fs::path& path) {
         // a folder appear, within these moments but by a player's hand.
         if (retries == 0 && IsReadOnly(path)) {
             RemovePath(temporary);
-            return NotReplaced(PathText(path) + " is read-only: clear \"Read-only\" in its Properties and try again",
-                               WriteObstacle::ReadOnly, retries);
+            return NotReplaced({.kind = FileProblemKind::ReadOnly, .path = path}, WriteObstacle::ReadOnly, retries);
         }
         if (retries == 0 && LookAtPathAsItIs(path).kind == FileKind::Folder) {
             RemovePath(temporary);
-            return WriteFailed(path, {SystemError::Folder, {}}, retries);
+            return WriteFailed(path, {.error = SystemError::Folder}, retries);
         }
         if (!MayPassSoon(failure) || std::chrono::steady_clock::now() >= deadline) {
             RemovePath(temporary);
             if (!MayPassSoon(failure)) return WriteFailed(path, failure, retries);
-            return NotReplaced(PathText(path) + " stays in use by another program: close it (or the game) and try again",
-                               WriteObstacle::InUse, retries);
+            return NotReplaced({.kind = FileProblemKind::InUse, .path = path}, WriteObstacle::InUse, retries);
         }
         // A game's read holds the file for a fraction of a millisecond, and under Wine a pause of
         // 1 ms lasts 1.1: the first tries again only let other programs run. A reader that holds
@@ -122,17 +117,11 @@ ReplaceResult PutInPlace(const fs::path& temporary, const fs::path& path) {
 
 }  // namespace
 
-std::string FolderNotWritableText(const fs::path& path) {
-    return FolderNotWritableText(FolderOf(path), PathText(path) + " cannot be written");
+FileProblem FolderNotWritable(const fs::path& path) {
+    return {.kind = FileProblemKind::FolderNotWritable, .path = path, .folder = FolderOf(path)};
 }
 
-std::string FolderNotWritableText(const fs::path& folder, std::string_view consequence) {
-    return "the folder " + PathText(folder) + " may not be written to, so " + std::string(consequence) +
-           ". Check that you may write to that folder; a game in Program Files needs the checker started as "
-           "administrator";
-}
-
-std::filesystem::path LinkTarget(const std::filesystem::path& path, std::string& problem) {
+std::filesystem::path LinkTarget(const std::filesystem::path& path, FileProblem& problem) {
     fs::path at(path);
     for (int links = 0; links < 40; ++links) {  // as many as the system itself follows
         std::error_code error;
@@ -141,7 +130,7 @@ std::filesystem::path LinkTarget(const std::filesystem::path& path, std::string&
         if (error) return at;
         at = next.is_absolute() ? next : at.parent_path() / next;
     }
-    problem = PathText(path) + " is a link that leads round in a circle: remove the link and put the settings file there";
+    problem = {.kind = FileProblemKind::LinkCircle, .path = path};
     return {};
 }
 
@@ -156,26 +145,24 @@ ReplaceResult ReplaceFileContents(const fs::path& path, const std::string& bytes
 KeepResult KeepAs(const fs::path& from, const fs::path& to) {
     const LinkResult link = LinkFileAsItIs(from, to);
     switch (link.outcome) {
-        case Linking::Linked: return {Kept::Linked, {}};
-        case Linking::NotAFile: return {Kept::NotAFile, {}};
-        case Linking::Failed: return {link.failure.error == SystemError::Exists ? Kept::Exists : Kept::Failed, link.failure};
+        case Linking::Linked: return {.kind = Kept::Linked};
+        case Linking::NotAFile: return {.kind = Kept::NotAFile};
+        case Linking::Failed: return {.kind = link.failure.error == SystemError::Exists ? Kept::Exists : Kept::Failed, .failure = link.failure};
         case Linking::Unsupported: break;
     }
     // A copy of the file opened as itself, with its traits.
     const FileRead file = ReadWholeFile(from, LargestSettingsFile, LinkRule::NotFollowed);
-    if (file.link || file.folder || file.notAFile) return {Kept::NotAFile, {}};
-    if (!file.exists) return {Kept::Failed, {SystemError::Missing, {}}};
-    if (!file.problem.empty()) return {Kept::Failed, {SystemError::Other, ": " + file.problem}};
+    if (file.link || file.folder || file.notAFile) return {.kind = Kept::NotAFile};
+    if (!file.exists) return {.kind = Kept::Failed, .failure = {.error = SystemError::Missing}};
+    if (file.problem) return {.kind = Kept::Failed, .unread = file.problem};
     const NewFileWrite written = WriteNewFile(to, file.bytes, file.traits);
-    if (!written.failure) return {Kept::Copied, {}};
-    return {written.failure.error == SystemError::Exists ? Kept::Exists : Kept::Failed, written.failure};
+    if (!written.failure) return {.kind = Kept::Copied};
+    return {.kind = written.failure.error == SystemError::Exists ? Kept::Exists : Kept::Failed, .failure = written.failure};
 }
 
 ReplaceResult KeepInPlaceOf(const fs::path& from, const fs::path& to) {
     const auto changedMeanwhile = [&from] {
-        return NotReplaced(PathText(from) + " turned into a link or something other than a file meanwhile, so nothing "
-                                            "was changed: check it, then try again",
-                           WriteObstacle::Other);
+        return NotReplaced({.kind = FileProblemKind::ChangedMeanwhile, .path = from}, WriteObstacle::Other);
     };
     // Where the system gives a second name in the place of the old one in one step, that is all;
     // where it refuses, the way through a temporary name tells why.
@@ -187,7 +174,7 @@ ReplaceResult KeepInPlaceOf(const fs::path& from, const fs::path& to) {
     }
     std::random_device random;
     fs::path temporary;
-    KeepResult kept{Kept::Exists, {}};
+    KeepResult kept{.kind = Kept::Exists};
     for (int tries = 0; kept.kind == Kept::Exists && tries < TemporaryNameTries; ++tries) {
         temporary = TemporaryPath(to, random);
         kept = KeepAs(from, temporary);
@@ -206,9 +193,8 @@ ReplaceResult KeepInPlaceOf(const fs::path& from, const fs::path& to) {
         case Kept::Exists:
         case Kept::Failed: break;
     }
-    if (kept.failure.error == SystemError::Missing) {
-        return NotReplaced(PathText(from) + " was removed meanwhile, so nothing was changed: try again", WriteObstacle::Other);
-    }
+    if (kept.failure.error == SystemError::Missing) return NotReplaced({.kind = FileProblemKind::RemovedMeanwhile, .path = from}, WriteObstacle::Other);
+    if (kept.unread) return NotReplaced(kept.unread, WriteObstacle::Other);
     return WriteFailed(to, kept.failure);
 }
 
@@ -268,7 +254,7 @@ void RemoveDeadTemporaries(const fs::path& path, std::string_view otherEnd, cons
 
 RemoveResult RemoveOwnFile(const fs::path& path, const FileTraits& player) {
     RemoveResult result;
-    const auto refuse = [&result](std::string problem, WriteObstacle obstacle) {
+    const auto refuse = [&result](FileProblem problem, WriteObstacle obstacle) {
         result.problem = std::move(problem);
         result.obstacle = obstacle;
         return result;
@@ -276,15 +262,13 @@ RemoveResult RemoveOwnFile(const fs::path& path, const FileTraits& player) {
     const RemovalResult removal = RemoveFileAsItIs(path, player);
     switch (removal.outcome) {
         case Removal::Removed: result.removed = true; return result;
-        case Removal::Gone: return refuse(PathText(path) + " is not there any more", WriteObstacle::Other);
-        case Removal::NotAFile:
-            return refuse(PathText(path) + " is a link, a folder or no file, so it was left as it is", WriteObstacle::Other);
-        case Removal::NotTheirs:
-            return refuse(PathText(path) + " belongs to another user, so it was left as it is", WriteObstacle::Other);
+        case Removal::Gone: return refuse({.kind = FileProblemKind::Gone, .path = path}, WriteObstacle::Other);
+        case Removal::NotAFile: return refuse({.kind = FileProblemKind::NotRemovable, .path = path}, WriteObstacle::Other);
+        case Removal::NotTheirs: return refuse({.kind = FileProblemKind::NotTheirs, .path = path}, WriteObstacle::Other);
         case Removal::Failed: break;
     }
-    if (MayNotWrite(removal.failure)) return refuse(FolderNotWritableText(path), WriteObstacle::FolderNotWritable);
-    return refuse("cannot remove " + PathText(path) + removal.failure.detail,
+    if (MayNotWrite(removal.failure)) return refuse(FolderNotWritable(path), WriteObstacle::FolderNotWritable);
+    return refuse({.kind = FileProblemKind::NotRemoved, .path = path, .failure = removal.failure},
                   removal.failure.error == SystemError::InUse ? WriteObstacle::InUse : WriteObstacle::Other);
 }
 
@@ -293,14 +277,11 @@ WriterTurn::WriterTurn(const fs::path& path, TurnWait wait, const FileTraits& se
 void WriterTurn::take(const fs::path& path, TurnWait wait, const FileTraits& settings) {
     fs::path lock = path;
     lock += ".lock";
-    const std::string lockText = PathText(lock);
     const auto deadline = std::chrono::steady_clock::now() + (wait == TurnWait::WaitForTurn ? TurnWaitLimit : std::chrono::seconds(0));
-    const auto refuse = [this](std::string problem, WriteObstacle obstacle) {
-        problem_ = std::move(problem);
+    const auto refuse = [this, &path, &lock](FileProblemKind kind, WriteObstacle obstacle, SystemFailure failure = {}) {
+        problem_ = {.kind = kind, .path = path, .lock = lock, .failure = failure};
         obstacle_ = obstacle;
     };
-    const std::string notOurs = ", so the checker does not take turns through it. Delete " + lockText +
-                                " (it holds nothing), then try again";
     for (;;) {
         LockTry attempt = TryLock(lock, settings);
         switch (attempt.state) {
@@ -313,21 +294,20 @@ void WriterTurn::take(const fs::path& path, TurnWait wait, const FileTraits& set
                     PauseMilliseconds(5);
                     continue;
                 }
-                return refuse(wait == TurnWait::WaitForTurn
-                                  ? "another run of the checker kept " + PathText(path) + " busy for too long: try again"
-                                  : "another change of " + PathText(path) +
-                                        " is being written right now, so this one was not made: make it again in a moment",
+                return refuse(wait == TurnWait::WaitForTurn ? FileProblemKind::TurnTimedOut : FileProblemKind::TurnTaken,
                               WriteObstacle::AnotherWriter);
-            case LockState::Link: return refuse(lockText + " is a link" + notOurs, WriteObstacle::LockNotOurs);
-            case LockState::NotAFile: return refuse(lockText + " is no file" + notOurs, WriteObstacle::LockNotOurs);
-            case LockState::ReadOnly: return refuse(lockText + " is read-only" + notOurs, WriteObstacle::LockNotOurs);
-            case LockState::NotTheirs: return refuse(lockText + " belongs to another user" + notOurs, WriteObstacle::LockNotOurs);
+            case LockState::Link: return refuse(FileProblemKind::LockLink, WriteObstacle::LockNotOurs);
+            case LockState::NotAFile: return refuse(FileProblemKind::LockNotAFile, WriteObstacle::LockNotOurs);
+            case LockState::ReadOnly: return refuse(FileProblemKind::LockReadOnly, WriteObstacle::LockNotOurs);
+            case LockState::NotTheirs: return refuse(FileProblemKind::LockNotTheirs, WriteObstacle::LockNotOurs);
             case LockState::Failed: break;
         }
-        if (MayNotWrite(attempt.failure)) return refuse(FolderNotWritableText(path), WriteObstacle::FolderNotWritable);
-        if (attempt.failure.error == SystemError::DiskFull) {
-            return refuse("cannot make " + lockText + ": the disk is full. Make room, then try again", WriteObstacle::Other);
+        if (MayNotWrite(attempt.failure)) {
+            problem_ = FolderNotWritable(path);
+            obstacle_ = WriteObstacle::FolderNotWritable;
+            return;
         }
-        return refuse("cannot open " + lockText + attempt.failure.detail + ": try again", WriteObstacle::Other);
+        if (attempt.failure.error == SystemError::DiskFull) return refuse(FileProblemKind::LockDiskFull, WriteObstacle::Other);
+        return refuse(FileProblemKind::LockNotOpened, WriteObstacle::Other, attempt.failure);
     }
 }

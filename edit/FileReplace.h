@@ -14,8 +14,8 @@
 #include "basis/FileRead.h"
 
 // The file that `path` names once its links are followed: `path` itself when it is no link.
-// Empty, with `problem` set, when the links go round in a circle.
-std::filesystem::path LinkTarget(const std::filesystem::path& path, std::string& problem);
+// Empty, with `problem` set (LinkCircle), when the links go round in a circle.
+std::filesystem::path LinkTarget(const std::filesystem::path& path, FileProblem& problem);
 
 // What kept a file from being written, so that a caller can advise what to do.
 enum class WriteObstacle {
@@ -28,18 +28,14 @@ enum class WriteObstacle {
     Other,
 };
 
-// The advice for `path` when its folder may not be written to (a protected folder, a
-// read-only medium), in the words every failed write of the tools gives.
-std::string FolderNotWritableText(const std::filesystem::path& path);
-
-// The same advice for the folder `folder` itself, saying what then cannot be done there
-// (`consequence`, such as "no preset can be saved in it").
-std::string FolderNotWritableText(const std::filesystem::path& folder, std::string_view consequence);
+// The problem of `path` whose folder may not be written to (a protected folder, a read-only
+// medium): FolderNotWritable, naming that folder.
+FileProblem FolderNotWritable(const std::filesystem::path& path);
 
 struct ReplaceResult {
     bool replaced = false;
     int retries = 0;      // how often the replacement step was tried again
-    std::string problem;  // what went wrong and what to do, for a player
+    FileProblem problem;  // what went wrong
     WriteObstacle obstacle = WriteObstacle::None;
 };
 
@@ -62,6 +58,7 @@ enum class Kept {
 struct KeepResult {
     Kept kind = Kept::Failed;
     SystemFailure failure;  // for Exists and Failed
+    FileProblem unread;     // Failed: the file could not be read to be copied
 };
 
 // Keeps the file `from` as it is now under the new name `to`, where nothing is yet: as a second
@@ -88,7 +85,7 @@ NewFile CreateNewFile(const std::filesystem::path& path, const std::string& byte
 
 struct RemoveResult {
     bool removed = false;
-    std::string problem;  // why not, for a player
+    FileProblem problem;  // why not
     WriteObstacle obstacle = WriteObstacle::None;
 };
 
@@ -130,15 +127,15 @@ public:
     WriterTurn& operator=(const WriterTurn&) = delete;
 
     bool locked() const { return locked_; }
-    // Why the turn did not come, for a player, and what stood in its way.
-    const std::string& problem() const { return problem_; }
+    // Why the turn did not come, and what stood in its way.
+    const FileProblem& problem() const { return problem_; }
     WriteObstacle obstacle() const { return obstacle_; }
 
 private:
     void take(const std::filesystem::path& path, TurnWait wait, const FileTraits& settings);
 
     bool locked_ = false;
-    std::string problem_;
+    FileProblem problem_;
     WriteObstacle obstacle_ = WriteObstacle::None;
     FileHandle lock_;  // held while it is open
 };

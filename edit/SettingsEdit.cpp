@@ -88,7 +88,7 @@ EditResult EditSettingsText(std::string_view text, const PickupReading& before, 
     // added at the end shift no line, so every origin read before the edits still holds.
     std::array<const SettingChange*, PickupSettingCount> last{};
     for (const SettingChange& change : changes) {
-        if (change.setting >= PickupSettings.size()) return {std::string(text), "no such setting"};
+        if (change.setting >= PickupSettings.size()) return {std::string(text), EditProblem::NoSuchSetting};
         last[change.setting] = &change;
     }
     PickupValues expected = before.values;
@@ -105,7 +105,7 @@ EditResult EditSettingsText(std::string_view text, const PickupReading& before, 
     }
     const PickupValues after = ReadPickupSettings(TextSource(edited)).values;
     if (std::memcmp(&after, &expected, sizeof after) != 0) {
-        return {std::string(text), "the change would not read back exactly as asked, so the file is left as it is"};
+        return {std::string(text), EditProblem::NotExact};
     }
     return {std::move(edited), {}};
 }

@@ -17,9 +17,16 @@ struct SettingChange {
     std::string valueText;
 };
 
+// Why an edit was not made.
+enum class EditProblem : std::uint8_t {
+    None,
+    NoSuchSetting,  // a change names no setting of the table
+    NotExact,       // the text would not read back exactly as asked
+};
+
 struct EditResult {
-    std::string text;     // the new text; the old one when `problem` is set
-    std::string problem;  // empty when the edit is exact
+    std::string text;  // the new text; the old one when `problem` is set
+    EditProblem problem = EditProblem::None;
 };
 
 // The text with `changes` made, each setting's in turn:
@@ -30,7 +37,7 @@ struct EditResult {
 //   the text: after a final line end (added where the last line has none) and before a
 //   Ctrl-Z, with the line ending the text uses most (CR LF in a text without any).
 // The result is read back as the plug-in reads it: every changed setting must give its new
-// value and every other setting its old one, or nothing is changed and `problem` says why.
+// value and every other setting its old one, or nothing is changed and `problem` says so.
 EditResult EditSettingsText(std::string_view text, const std::vector<SettingChange>& changes);
 // The same for a caller that has read the text already: `before` is what ReadPickupSettings
 // gives for it.

@@ -99,7 +99,7 @@ std::optional<HistoryEntry> NewestEntry(std::string_view bytes) {
 // The bytes kept under `path`, when it is a regular file of ours that is not too large.
 std::optional<std::string> ReadKept(const fs::path& path) {
     FileRead read = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
-    if (!read.exists || !read.problem.empty()) return std::nullopt;
+    if (!read.exists || read.problem) return std::nullopt;
     return std::move(read.bytes);
 }
 
@@ -223,7 +223,7 @@ fs::path HistoryFolderOf(const fs::path& target) {
 }
 
 fs::path SettingsTarget(const fs::path& path) {
-    std::string circle;
+    FileProblem circle;
     const fs::path target = LinkTarget(path, circle);
     return target.empty() ? path : target;
 }

@@ -22,7 +22,7 @@ std::optional<WriteProblem> NotText(const std::string& bytes, WriteProblemKind k
 }
 
 // The text that `value` stands as in the file for setting `index`, or why it cannot.
-std::string ValueTextFor(std::size_t index, std::string_view value, const PickupValues& current, std::string& text) {
+ValueProblem ValueTextFor(std::size_t index, std::string_view value, const PickupValues& current, std::string& text) {
     if (index < FloatSettingCount) {
         const ValueParse<float> parsed = ParseFloatValue(value, SettingKind::Float);
         if (!parsed.value) return parsed.problem;
@@ -72,7 +72,7 @@ std::optional<Current> ReadUnderTurn(const std::filesystem::path& path, const st
                                      const std::filesystem::path& defaults, const SettingsWrite& write, WriteOutcome& outcome) {
     Current current{ReadWholeFile(target, LargestSettingsFile), {}};
     FileRead& file = current.file;
-    if (file.exists && file.problem.empty()) {
+    if (file.exists && !file.problem) {
         outcome.seen = FileSeen::Read;
         outcome.bytes = file.bytes;
         outcome.version = SettingsVersion(file.bytes);
@@ -82,16 +82,16 @@ std::optional<Current> ReadUnderTurn(const std::filesystem::path& path, const st
     // A caller that saw no file hears first that there is something now.
     if (write.expectNoFile && (file.exists || file.folder || file.notAFile)) {
         outcome = Refused(std::move(outcome), WriteStatus::NotExpectedVersion,
-                          file.exists && file.problem.empty() ? WriteProblem{.kind = WriteProblemKind::ExistsNow}
-                                                              : WriteProblem{.detail = file.problem});
+                          file.exists && !file.problem ? WriteProblem{.kind = WriteProblemKind::ExistsNow}
+                                                       : WriteProblem{.file = file.problem});
         return std::nullopt;
     }
     const auto refuse = [&outcome](WriteStatus status, WriteProblem problem, WriteObstacle obstacle = WriteObstacle::None) {
         outcome = Refused(std::move(outcome), status, std::move(problem), obstacle);
         return std::nullopt;
     };
-    if (file.folder || file.notAFile || file.tooLarge) return refuse(WriteStatus::BadInput, {.detail = file.problem});
-    if (!file.problem.empty()) return refuse(WriteStatus::NotWritten, {.detail = file.problem}, WriteObstacle::InUse);
+    if (file.folder || file.notAFile || file.tooLarge) return refuse(WriteStatus::BadInput, {.file = file.problem});
+    if (file.problem) return refuse(WriteStatus::NotWritten, {.file = file.problem}, WriteObstacle::InUse);
     if (!file.exists) {
         if (target != path) {
             return refuse(WriteStatus::NoFile, {.kind = WriteProblemKind::LinkToMissing, .other = target});
@@ -102,7 +102,7 @@ std::optional<Current> ReadUnderTurn(const std::filesystem::path& path, const st
         }
         if (!write.text) {
             FileRead start = ReadWholeFile(defaults, LargestSettingsFile);
-            if (!start.exists || !start.problem.empty()) {
+            if (!start.exists || start.problem) {
                 return refuse(WriteStatus::NoFile, {.kind = WriteProblemKind::DefaultsUnreadable, .other = defaults});
             }
             current.start = std::move(start.bytes);
@@ -124,7 +124,7 @@ std::optional<Current> ReadUnderTurn(const std::filesystem::path& path, const st
 struct Plan {
     std::string text;
     std::vector<WriteProblem> problems;  // the write's own faults: nothing is written
-    std::string editProblem;             // the edit could not be made exactly
+    EditProblem editProblem = EditProblem::None;  // the edit could not be made exactly
 };
 
 Plan PlanChange(const std::string& start, const PickupReading& current, const SettingsWrite& write) {
@@ -149,8 +149,8 @@ Plan PlanChange(const std::string& start, const PickupReading& current, const Se
             continue;
         }
         std::string text;
-        if (const std::string problem = ValueTextFor(*index, set.value, current.values, text); !problem.empty()) {
-            plan.problems.push_back({.kind = WriteProblemKind::BadValue, .key = set.key, .detail = problem});
+        if (ValueProblem problem = ValueTextFor(*index, set.value, current.values, text)) {
+            plan.problems.push_back({.kind = WriteProblemKind::BadValue, .key = set.key, .value = std::move(problem)});
             continue;
         }
         changes.push_back({*index, text});
@@ -165,7 +165,7 @@ Plan PlanChange(const std::string& start, const PickupReading& current, const Se
     }
     if (!plan.problems.empty()) return plan;
     EditResult edited = EditSettingsText(start, current, changes);
-    plan.editProblem = std::move(edited.problem);
+    plan.editProblem = edited.problem;
     plan.text = std::move(edited.text);
     return plan;
 }
@@ -182,7 +182,7 @@ bool KeepOldVersion(const std::filesystem::path& target, const FileRead& file, c
         outcome.retries += backup.retries;
         if (!backup.replaced) {
             outcome = Refused(std::move(outcome), WriteStatus::NotWritten,
-                              {.kind = WriteProblemKind::NotReplaced, .detail = backup.problem}, backup.obstacle);
+                              {.kind = WriteProblemKind::NotReplaced, .file = backup.problem}, backup.obstacle);
             return false;
         }
     }
@@ -195,24 +195,24 @@ bool KeepOldVersion(const std::filesystem::path& target, const FileRead& file, c
 WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
                            TurnWait wait) {
     WriteOutcome outcome;
-    std::string circle;
+    FileProblem circle;
     const std::filesystem::path target = LinkTarget(path, circle);  // a link is written where it leads, and stays a link
-    if (target.empty()) return Refused(outcome, WriteStatus::BadInput, {.detail = circle});
+    if (target.empty()) return Refused(outcome, WriteStatus::BadInput, {.file = circle});
     std::error_code error;
     // A folder, a device or a pipe is refused before anything is made beside it; the file is
     // only looked at here, and opened once, under the turn.
     const PathLook seen = LookAtPath(target);
     if (seen.kind == FileKind::Folder || seen.kind == FileKind::NotAFile) {
-        const FileRead judged = ReadWholeFile(target, LargestSettingsFile);  // the words for it
+        const FileProblemKind kind = seen.kind == FileKind::Folder ? FileProblemKind::Folder : FileProblemKind::NotAFile;
         return Refused(outcome, write.expectNoFile ? WriteStatus::NotExpectedVersion : WriteStatus::BadInput,
-                       {.detail = judged.problem});
+                       {.file = {.kind = kind, .path = target}});
     }
     // A file yet to be made is the folder owner's, where a run as root makes it in a player's
     // folder; the lock is the settings file's owner's.
     const FileTraits newFile = NewFileTraits(std::filesystem::absolute(target, error).parent_path());
     const WriterTurn turn(target, wait, seen.kind == FileKind::File ? seen.traits : newFile);
     if (!turn.locked()) {
-        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NoTurn, .detail = turn.problem()},
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NoTurn, .file = turn.problem()},
                        turn.obstacle());
     }
     RemoveDeadTemporaries(target, ".bak");  // and a run stopped while it replaced the backup
@@ -238,8 +238,8 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
         outcome.problems = std::move(plan.problems);
         return outcome;
     }
-    if (!plan.editProblem.empty()) {
-        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::EditNotExact, .detail = plan.editProblem},
+    if (plan.editProblem != EditProblem::None) {
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::EditNotExact, .edit = plan.editProblem},
                        WriteObstacle::Other);
     }
     if (file.exists && plan.text == file.bytes) return outcome;  // nothing to change
@@ -254,7 +254,7 @@ WriteOutcome WriteSettings(const std::filesystem::path& path, const std::filesys
     const ReplaceResult replaced = ReplaceFileContents(target, plan.text, traits);
     outcome.retries += replaced.retries;
     if (!replaced.replaced) {
-        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NotReplaced, .detail = replaced.problem},
+        return Refused(outcome, WriteStatus::NotWritten, {.kind = WriteProblemKind::NotReplaced, .file = replaced.problem},
                        replaced.obstacle);
     }
     // Said only once it is so: a refused write made nothing.
@@ -279,7 +279,7 @@ HistoryState KeepOutsideChange(const std::filesystem::path& path) {
     const WriterTurn turn(target, TurnWait::AnswerAtOnce, seen.traits);
     if (!turn.locked()) return HistoryState::Kept;
     const FileRead file = ReadWholeFile(target, LargestSettingsFile);
-    if (!file.exists || !file.problem.empty()) return HistoryState::Kept;
+    if (!file.exists || file.problem) return HistoryState::Kept;
     std::error_code error;
     HistoryRecord history(std::filesystem::absolute(target, error), file.traits);
     return history.noteOutside(file.bytes, HistoryClock::now());

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "basis/ExitStatus.h"
+#include "basis/FileProblem.h"
+#include "basis/ValueText.h"
 #include "edit/FileReplace.h"
+#include "edit/SettingsEdit.h"
 #include "edit/SettingsHistory.h"
 #include "src/settings/PickupSettings.h"
 
@@ -53,7 +56,7 @@ constexpr ExitStatus ExitStatusOf(WriteStatus status) { return static_cast<ExitS
 
 // Why a write was refused, as data: the tools' edges make the words.
 enum class WriteProblemKind {
-    FileProblem,         // the file is no settings file to read, or cannot be read: `detail` says which
+    FileProblem,         // the file is no settings file to read, or cannot be read: `file` says which
     ExistsNow,           // the caller saw no file, and there is one now
     LinkToMissing,       // the settings file is a link to `other`, which does not exist
     NoSettingsFile,      // there is none, and no defaults to make one from
@@ -63,11 +66,11 @@ enum class WriteProblemKind {
     VersionNotText,      // the version to write back is no text the plug-in reads
     StaleVersion,        // the file is no longer `expected` but `found`
     UnknownKey,          // `key` is no setting
-    BadValue,            // `key`'s value is not taken: `detail` says why
-    EditNotExact,        // the edit would not read back exactly: `detail` says why
+    BadValue,            // `key`'s value is not taken: `value` says why
+    EditNotExact,        // the edit could not be made exactly: `edit` says why
     ReadOnly,            // the file is marked read-only
-    NoTurn,              // another writer, or a lock file not ours, stood in the way: `detail`
-    NotReplaced,         // the backup or the file could not be replaced: `detail`
+    NoTurn,              // another writer, or a lock file not ours, stood in the way: `file`
+    NotReplaced,         // the backup or the file could not be replaced: `file`
     VersionNotKept,      // `expected` is kept nowhere in the history
     VersionDamaged,      // the kept `expected` no longer gives that version
 };
@@ -79,7 +82,9 @@ struct WriteProblem {
     std::string found = {};
     std::filesystem::path other = {};  // the link's target, the defaults
     bool utf16 = false;                // NotText, VersionNotText
-    std::string detail = {};           // what a lower step said of it, for the player
+    ValueProblem value = {};           // BadValue
+    FileProblem file = {};             // FileProblem, NoTurn, NotReplaced: what the step that met it knew
+    EditProblem edit = EditProblem::None;  // EditNotExact
     bool operator==(const WriteProblem&) const = default;
 };
 

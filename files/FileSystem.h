@@ -107,11 +107,14 @@ enum class SystemError {
 
 struct SystemFailure {
     SystemError error = SystemError::None;
-    // The system's own words for anything else, to follow a sentence: ": Permission denied",
-    // " (Windows error 5)".
-    std::string detail;
+    unsigned long code = 0;  // the system's own number for it: errno natively, a Windows error code
     explicit operator bool() const { return error != SystemError::None; }
+    bool operator==(const SystemFailure&) const = default;
 };
+
+// The system's own words for `failure`'s code, as it gives them in its own language
+// ("Permission denied"); the number alone where it gives none. Data to show as it stands.
+std::string SystemErrorText(const SystemFailure& failure);
 
 // A file, folder or lock opened, closed with the object.
 class FileHandle {

@@ -187,6 +187,8 @@ NarrowPath PluginNarrowPath(const fs::path& path) {
 
 // --- Files and folders --------------------------------------------------------------------
 
+std::string SystemErrorText(const SystemFailure& failure) { return std::strerror(static_cast<int>(failure.code)); }
+
 namespace {
 
 int AsDescriptor(const FileHandle& file) { return static_cast<int>(file.value()); }
@@ -207,7 +209,7 @@ SystemFailure FailureOf(int error) {
             default: return SystemError::Other;
         }
     };
-    return {kind(), std::string(": ") + std::strerror(error)};
+    return {kind(), static_cast<unsigned long>(error)};
 }
 
 // The whole of `bytes`, the traits of `like` and the disk's own copy, then closed; 0 or the error.
@@ -336,7 +338,7 @@ AppendableFile OpenForAppending(const fs::path& path, const FileTraits& like) {
     const int descriptor = AsDescriptor(opened.handle);
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        opened.failure = {SystemError::Exists, ": it is no regular file"};
+        opened.failure = {SystemError::Exists, EEXIST};
         opened.handle.close();
         return opened;
     }

@@ -181,6 +181,19 @@ NarrowPath PluginNarrowPath(const fs::path& path) {
 
 // --- Files and folders --------------------------------------------------------------------
 
+std::string SystemErrorText(const SystemFailure& failure) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(failure.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words(text != nullptr ? std::wstring_view(text, length) : std::wstring_view());
+    if (text != nullptr) LocalFree(text);
+    // The system ends its message with a full stop and a line end, which a sentence around it has.
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L'.' || words.back() == L' ')) {
+        words.pop_back();
+    }
+    return words.empty() ? std::to_string(failure.code) : Utf8FromWide(words);
+}
+
 namespace {
 
 HANDLE AsHandle(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.value()); }
@@ -204,7 +217,7 @@ SystemFailure FailureOf(DWORD error) {
             default: return SystemError::Other;
         }
     };
-    return {kind(), " (Windows error " + std::to_string(error) + ")"};
+    return {kind(), error};
 }
 
 // What the tools judge an opened file by, asked of the handle as its basic and standard
@@ -383,7 +396,7 @@ AppendableFile OpenForAppending(const fs::path& path, const FileTraits& like) {
     FILE_ATTRIBUTE_TAG_INFO tag;
     if (!GetFileInformationByHandleEx(AsHandle(opened.handle), FileAttributeTagInfo, &tag, sizeof tag) ||
         (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        opened.failure = {SystemError::Exists, ": it is no regular file"};
+        opened.failure = {SystemError::Exists, ERROR_FILE_EXISTS};
         opened.handle.close();
         return opened;
     }

@@ -19,12 +19,12 @@ struct Now {
     std::optional<PickupValues> values;
     bool file = false;
     std::string version;
-    std::string problem;
+    FileProblem problem;
 };
 
 Now ReadNow(const fs::path& settingsPath) {
     const FileRead file = ReadWholeFile(settingsPath, LargestSettingsFile);
-    if (file.exists && file.problem.empty()) return {ValuesOfText(file.bytes), true, SettingsVersion(file.bytes), {}};
+    if (file.exists && !file.problem) return {ValuesOfText(file.bytes), true, SettingsVersion(file.bytes), {}};
     if (!file.exists && !file.folder && !file.notAFile) return {DefaultPickupReading().values, false, {}, {}};
     return {std::nullopt, false, {}, file.problem};
 }
@@ -90,7 +90,7 @@ PressOutcome PressKey(const fs::path& settingsPath, const fs::path& defaults, co
     const Now now = ReadNow(settingsPath);
     if (!now.values) {
         outcome.write.status = WriteStatus::NotWritten;
-        outcome.write.problems.push_back({.detail = now.problem});
+        outcome.write.problems.push_back({.file = now.problem});
         return outcome;
     }
 

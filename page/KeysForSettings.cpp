@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "keys/KeyPress.h"
-#include "page/ChangeWords.h"
+#include "words/ChangeWords.h"
 #include "words/KeyWords.h"
 
 namespace {
@@ -46,7 +46,7 @@ struct KeysForSettings::Listening {
         const PressOutcome outcome = PressKey(settings, defaults, key, memory);
         PlayKeySound(PressSound(outcome));
         // The window's words: English until the checker's language reaches the keys.
-        const std::vector<std::string> writeProblems = WriteProblemLines(outcome.write.problems, {});
+        const std::vector<std::string> writeProblems = WriteProblemLines(EnglishWords(), outcome.write.problems, {});
         say(ClockText() + "  " + PressLine(EnglishWords(), outcome, modifiers, writeProblems));
     }
 };

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "basis/Text.h"
-#include "page/ChangeWords.h"
+#include "words/ChangeWords.h"
 
 using nlohmann::json;
 
@@ -17,35 +17,6 @@ bool IsText(const json& body, const char* member) { return body.contains(member)
 bool IsListOrMissing(const json& body, const char* member) { return !body.contains(member) || body[member].is_array(); }
 
 }  // namespace
-
-std::string WriteAdvice(WriteStatus status, WriteObstacle obstacle) {
-    if (status == WriteStatus::NoFile) {
-        return "There is no settings file, and none can be made here. Put Glimmerward-defaults.ini from the release "
-               "beside the game's executable and start glimmerward-check again.";
-    }
-    if (status != WriteStatus::NotWritten) return {};
-    switch (obstacle) {
-        case WriteObstacle::ReadOnly:
-            return "The settings file is marked read-only. In Explorer, open its Properties, clear \"Read-only\", then "
-                   "make the change again.";
-        case WriteObstacle::InUse:
-            return "Another program holds the settings file. Close it, then make the change again.";
-        case WriteObstacle::AnotherWriter:
-            return "Another change of the settings file is being written right now (from another settings page or a "
-                   "glimmerward-check command), so nothing was written. Make the change again in a moment.";
-        case WriteObstacle::LockNotOurs:
-            return "Glimmerward.ini.lock beside the settings file is not one that the checker made (a link, a file of "
-                   "another user, or no file at all), so the checker does not use it. Delete Glimmerward.ini.lock (it "
-                   "holds nothing), then make the change again.";
-        case WriteObstacle::FolderNotWritable:
-            return "The settings file's folder may not be written to. If the game lies in a protected folder such as "
-                   "Program Files, close the checker's window and start glimmerward-check as administrator "
-                   "(right-click it, then \"Run as administrator\"), or move the game to a folder of your own.";
-        case WriteObstacle::None:
-        case WriteObstacle::Other: break;
-    }
-    return "Make the change again. If it keeps failing, edit Glimmerward.ini in Notepad instead.";
-}
 
 namespace {
 
@@ -123,20 +94,20 @@ ChangeAnswer MakeChange(const PageFile& file, const SettingsWrite& write) {
 ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems) {
     if (outcome.status == WriteStatus::NotExpectedVersion) {
         // The command line's words name versions; the page shows the file anew.
-        problems = {"the settings file was changed outside this page (by hand or by another program) since "
-                    "the page showed it. The page now shows the file as it is: make the change again if you "
-                    "still want it"};
+        problems = {EnglishWords()(Msg::WriteStalePage)};
     } else if (problems.empty()) {
-        problems = WriteProblemLines(outcome.problems, file.path);
+        problems = WriteProblemLines(EnglishWords(), outcome.problems, file.path);
     }
     const Outcome result = OutcomeOf(outcome);
     ChangeAnswer answer{result.status,
                         {{"outcome", result.name},
                          {"changes", PageChanges(outcome.changes)},
                          {"made", outcome.made},
-                         {"history", outcome.written ? HistoryNotKeptText(outcome.history, outcome.historyFolder) : ""},
+                         {"history", outcome.written ? HistoryProblemText(EnglishWords(), outcome.history, outcome.historyFolder,
+                                                                       HistoryConsequence::NotKept)
+                                                    : ""},
                          {"problems", PageTexts(problems)},
-                         {"advice", WriteAdvice(outcome.status, outcome.obstacle)},
+                         {"advice", WriteAdvice(EnglishWords(), outcome.status, outcome.obstacle, file.path)},
                          {"state", PageState(file, outcome)}},
                         {},
                         outcome.written ? outcome.version : std::string()};

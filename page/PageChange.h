@@ -39,9 +39,6 @@ ChangeAnswer MakeChange(const PageFile& file, const SettingsWrite& write);
 // the state read anew, and its `problems` in words).
 ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems = {});
 
-// What the player can do about a file not written, in the writer's words; empty when nothing.
-std::string WriteAdvice(WriteStatus status, WriteObstacle obstacle);
-
 // Each setting changed as {"key", "before", "after"}, in the file's own text.
 nlohmann::json PageChanges(const std::vector<SettingDelta>& changes);
 

@@ -5,7 +5,8 @@
 
 #include "basis/FileRead.h"
 #include "edit/SettingsHistory.h"
-#include "page/ChangeWords.h"
+#include "words/ChangeWords.h"
+#include "words/FileWords.h"
 
 using nlohmann::json;
 
@@ -33,7 +34,7 @@ std::string_view LookupName(VersionLookup lookup) {
 json EntryJson(const HistoryEntry& entry, KeptState state) {
     return {{"time", UtcTimeText(entry.time)},
             {"source", ChangeSourceName(entry.origin.source)},
-            {"sourceText", SourceText(entry.origin)},
+            {"sourceText", SourceText(EnglishWords(), entry.origin)},
             {"preset", entry.origin.source == ChangeSource::Preset ? entry.origin.preset : std::string()},
             {"before", entry.before},
             {"after", entry.after},
@@ -68,12 +69,13 @@ json PageHistory(const PageFile& file) {
     return {{"entries", std::move(entries)},
             {"start", StartJson(file, listing, current)},
             {"torn", listing.tornLines},
-            {"problem", HistoryProblemText(listing.state, HistoryFolderOf(SettingsTarget(file.path)), "no history can be shown")}};
+            {"problem", HistoryProblemText(EnglishWords(), listing.state, HistoryFolderOf(SettingsTarget(file.path)),
+                                           HistoryConsequence::CannotShow)}};
 }
 
 ChangeAnswer PageCompare(const PageFile& file, const std::string& version) {
     const FileRead now = ReadWholeFile(file.path, LargestSettingsFile);
-    if (!now.problem.empty()) return {500, {{"problems", PageTexts({now.problem})}}, {}, {}};
+    if (now.problem) return {500, {{"problems", PageTexts({FileProblemText(EnglishWords(), now.problem)})}}, {}, {}};
     const KeptVersion then = FindKeptVersion(file.path, version);
     json differences = json::array();
     if (then.lookup == VersionLookup::Found) {
@@ -105,13 +107,11 @@ ChangeAnswer PageRestore(const PageFile& file, const SettingsWrite& write) {
     std::vector<std::string> problems;
     for (const WriteProblem& problem : outcome.problems) {
         if (problem.kind == WriteProblemKind::VersionNotKept) {
-            problems.push_back("version " + problem.expected + " is no longer kept in the history (the oldest changes make "
-                               "room for new ones, and a version can be deleted by hand), so nothing was written");
+            problems.push_back(EnglishWords()(Msg::WriteVersionGonePage, {{"version", problem.expected}}));
         } else if (problem.kind == WriteProblemKind::VersionDamaged) {
-            problems.push_back("the kept version " + problem.expected + " is damaged (its bytes no longer give that "
-                               "version), so it is not written back: choose another one");
+            problems.push_back(EnglishWords()(Msg::WriteVersionDamagedPage, {{"version", problem.expected}}));
         } else {
-            problems.push_back(WriteProblemText(problem, file.path));
+            problems.push_back(WriteProblemText(EnglishWords(), problem, file.path));
         }
     }
     return ChangeAnswerOf(file, std::move(outcome), std::move(problems));

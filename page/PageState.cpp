@@ -52,7 +52,7 @@ json ProblemJson(const Words& words, const PieceVerdict& piece) {
 
 // The writer keeps the backup beside the file that a linked settings file leads to.
 std::filesystem::path BackupPath(const std::filesystem::path& path) {
-    std::string circle;
+    FileProblem circle;
     std::filesystem::path backup = LinkTarget(path, circle);
     if (backup.empty()) backup = path;
     return backup += ".bak";
@@ -62,7 +62,7 @@ std::filesystem::path BackupPath(const std::filesystem::path& path) {
 
 std::string CurrentVersion(const std::filesystem::path& path) {
     const FileRead file = ReadWholeFile(path, LargestSettingsFile);
-    return file.exists && file.problem.empty() ? SettingsVersion(file.bytes) : std::string();
+    return file.exists && !file.problem ? SettingsVersion(file.bytes) : std::string();
 }
 
 namespace {

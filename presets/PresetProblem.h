@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basis/FileProblem.h"
 #include "checker/SettingsCheck.h"
 
 enum class PresetProblemKind {
@@ -27,7 +28,7 @@ enum class PresetProblemKind {
     FolderIsLink,          // the presets folder `path` is a link, never followed
     NotAFolder,            // `path`, where the presets folder goes, is no folder
     ReadOnly,              // the preset's file `path` is marked read-only
-    FileProblem,           // a lower step's refusal: `detail` says it, in its own words
+    FileProblem,           // the file layer's refusal: `file` says what it met
     TextTooLarge,          // the text is `count` bytes long, more than `limit` bytes
     TextBlank,             // the text is empty or nothing but blanks
     TextWarning,           // the checker warns about the text: `warning`; in the preset's file `path` when set
@@ -53,7 +54,7 @@ struct PresetProblem {
     unsigned byte = 0;                    // NameCharacter
     bool spacesDropped = false;           // NameDevice
     std::optional<PresetTextWarning> warning = {};  // TextWarning
-    std::string detail = {};              // FileProblem
+    ::FileProblem file = {};              // FileProblem
 };
 
 // What a save or a removal did.

@@ -35,10 +35,8 @@ PresetValues RefusedValues(WriteStatus status, PresetProblem problem) {
     return read;
 }
 
-// What a lower step said, passed on as it said it.
-PresetProblem LowerProblem(std::string detail) {
-    return {.kind = PresetProblemKind::FileProblem, .detail = std::move(detail)};
-}
+// What the file layer met, passed on as it is.
+PresetProblem LowerProblem(FileProblem file) { return {.kind = PresetProblemKind::FileProblem, .file = std::move(file)}; }
 
 PresetProblem Missing(const fs::path& folder, std::string_view name) {
     return {.kind = PresetProblemKind::NoSuchPreset, .name = std::string(name), .path = folder};
@@ -175,7 +173,7 @@ struct HeldFolder {
 // link or no file. Only as much as a preset may hold is read.
 std::optional<int> KeyNumberOfFile(const fs::path& folder, const std::string& name) {
     const FileRead file = ReadWholeFile(PathIn(folder, name), LargestShareText, LinkRule::NotFollowed);
-    if (!file.exists || file.link || !file.problem.empty()) return std::nullopt;
+    if (!file.exists || file.link || file.problem) return std::nullopt;
     return KeyNumberOf(file.bytes);
 }
 
@@ -357,7 +355,7 @@ PresetValues ReadPreset(const fs::path& settingsPath, std::string_view name) {
     // Gone since the listing, or a link, a folder or a pipe put in its place: no preset of this folder.
     const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
     if (!file.exists || file.link || file.folder || file.notAFile) return missing();
-    if (!file.problem.empty()) return RefusedValues(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, LowerProblem(file.problem));
+    if (file.problem) return RefusedValues(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, LowerProblem(file.problem));
     PresetValues read = ReadPresetText(file.bytes);
     for (PresetProblem& problem : read.problems) problem.path = path;
     read.name = found.file;
@@ -366,7 +364,7 @@ PresetValues ReadPreset(const fs::path& settingsPath, std::string_view name) {
 
 PresetValues ReadSettingsValues(const fs::path& settingsPath) {
     const FileRead file = ReadWholeFile(settingsPath, LargestSettingsFile);
-    if (!file.problem.empty()) {
+    if (file.problem) {
         return RefusedValues(file.folder || file.notAFile || file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile,
                              LowerProblem(file.problem));
     }
@@ -391,7 +389,7 @@ PresetOutcome SavePresetValues(const fs::path& settingsPath, std::string_view na
     if (!MakeFolder(folder) && !fs::is_directory(folder, error)) {
         const bool there = fs::exists(fs::symlink_status(folder, error));
         if (there) return Refused(WriteStatus::NotWritten, {.kind = PresetProblemKind::NotAFolder, .path = folder});
-        return Refused(WriteStatus::NotWritten, LowerProblem(FolderNotWritableText(folder)), WriteObstacle::FolderNotWritable);
+        return Refused(WriteStatus::NotWritten, LowerProblem(FolderNotWritable(folder)), WriteObstacle::FolderNotWritable);
     }
     // The presets of one folder take turns, so that two saves of one name cannot both see none.
     const HeldFolder held(folder, name, wait);
@@ -461,7 +459,7 @@ PresetOutcome SetPresetKeyNumber(const fs::path& settingsPath, std::string_view 
     const fs::path path = PathIn(folder, filed);
     const FileRead file = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
     if (!file.exists || file.link || file.folder || file.notAFile) return NoSuchPreset(folder, name);
-    if (!file.problem.empty()) return Refused(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, LowerProblem(file.problem));
+    if (file.problem) return Refused(file.tooLarge ? WriteStatus::BadInput : WriteStatus::NoFile, LowerProblem(file.problem));
     PresetOutcome outcome;
     outcome.keyNumber = number;
     const std::string text = WithKeyNumber(file.bytes, number);

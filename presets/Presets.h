@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basis/FileProblem.h"
 #include "edit/SettingsWriter.h"
 #include "presets/PresetHeader.h"
 #include "presets/PresetProblem.h"

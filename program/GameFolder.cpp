@@ -129,7 +129,7 @@ FileToChange SettingsFileToChange(const fs::path& folder, bool hasGame) {
 CopyFailure CopyToNewFile(const fs::path& from, const fs::path& to) {
     // Read as the writer reads: a pipe or a device planted under the release file's name is refused, not waited on.
     const FileRead release = ReadWholeFile(from, LargestSettingsFile);
-    if (!release.exists || !release.problem.empty()) return CopyFailure::CannotRead;
+    if (!release.exists || release.problem) return CopyFailure::CannotRead;
     // Made by a run as root in a player's folder, it is the player's.
     switch (CreateNewFile(to, release.bytes, NewFileTraits(AbsolutePath(to).parent_path()))) {
         case NewFile::Made: return CopyFailure::None;

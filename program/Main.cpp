@@ -21,7 +21,7 @@
 #include "edit/FileReplace.h"
 #include "edit/SettingsWriter.h"
 #include "files/FileSystem.h"
-#include "page/ChangeWords.h"
+#include "words/ChangeWords.h"
 #include "page/PageServer.h"
 #include "page/PageState.h"
 #include "program/Browser.h"
@@ -90,15 +90,16 @@ ExitStatus Change(const std::filesystem::path& path, const std::filesystem::path
                   const std::string& note = {}) {
     // Parallel command lines each wait their turn, so that every one of their changes lands.
     const WriteOutcome outcome = WriteSettings(path, defaults, write, TurnWait::WaitForTurn);
-    for (const std::string& problem : WriteProblemLines(outcome.problems, path)) Complain(problem);
+    for (const std::string& problem : WriteProblemLines(EnglishWords(), outcome.problems, path)) Complain(problem);
     if (outcome.status != WriteStatus::Written) {
         Complain("nothing was changed");
         return ExitStatusOf(outcome.status);
     }
-    for (const std::string& line : ChangeLines(outcome, path, defaults)) Say(line + "\n");
+    for (const std::string& line : ChangeLines(EnglishWords(), outcome, path, defaults)) Say(line + "\n");
     if (!write.restore.empty() && outcome.written) Say("went back to version " + outcome.version + "\n");
     if (outcome.written && outcome.history != HistoryState::Kept) {
-        Say("note: " + HistoryNotKeptText(outcome.history, outcome.historyFolder) + "\n");
+        Say("note: " + HistoryProblemText(EnglishWords(), outcome.history, outcome.historyFolder, HistoryConsequence::NotKept) +
+            "\n");
     }
     if (!note.empty()) Say(note + "\n");
     Say("\n");

@@ -13,6 +13,7 @@
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
 #include "words/PresetWords.h"
+#include "words/FileWords.h"
 #include "words/ShareRepairWords.h"
 
 std::filesystem::path SettingsFileOf(const std::filesystem::path& subject, bool gameFolder) {
@@ -47,7 +48,7 @@ std::optional<std::string> ReadShared(const Words& words, const std::string& sou
         const std::filesystem::path path = PathFromText(source);
         const FileRead file = ReadWholeFile(path, LargestSettingsFile);
         if (!file.exists) problem = words(Msg::PresetsNoSharedFile, {{"file", PathText(path)}});
-        if (file.exists && !file.problem.empty()) problem = file.problem;
+        if (file.exists && file.problem) problem = FileProblemText(words, file.problem);
         if (file.notAFile) problem = words(Msg::PresetsSharedNotAFile, {{"file", source}});
         if (!problem.empty()) return std::nullopt;
         return file.bytes;
@@ -134,7 +135,7 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
             // A settings file that cannot be read is told as such, not as one that cannot be
             // written. Only opened here: the writer reads and parses it, once.
             if (const ReadableFile seen(settings); seen.kind() == FileKind::Unreadable) {
-                Refuse({seen.problem()}, words(Msg::PresetsNothingChanged));
+                Refuse({FileProblemText(words, seen.problem())}, words(Msg::PresetsNothingChanged));
                 return ExitStatus::NoSettingsFile;
             }
             const PresetValues read = ReadPreset(settings, command.name);
@@ -149,7 +150,8 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
             PresetValues read = ReadDeliveredText(*text, SharedProblems::Refuse);
             const std::string repaired = ShareRepairLine(words, read.repairs);
             if (!read.values) {
-                if (!repaired.empty()) read.problems.push_back({.kind = PresetProblemKind::FileProblem, .detail = repaired});
+                // What was repaired is told before why the text is refused.
+                if (!repaired.empty()) WriteText(stderr, "glimmerward-check: " + repaired + "\n");
                 return Refused(words, read, Msg::PresetsNothingChanged);
             }
             if (!repaired.empty()) WriteText(stdout, repaired + "\n");

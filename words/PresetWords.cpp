@@ -2,6 +2,7 @@
 
 #include "basis/Text.h"
 #include "checker/Report.h"
+#include "words/FileWords.h"
 #include "words/ReportWords.h"
 #include "files/FileSystem.h"
 
@@ -53,7 +54,7 @@ std::string PresetProblemText(const Words& words, const PresetProblem& problem) 
         case PresetProblemKind::FolderIsLink: return words(Msg::PresetFolderIsLink, {{"folder", path}});
         case PresetProblemKind::NotAFolder: return words(Msg::PresetNotAFolder, {{"folder", path}});
         case PresetProblemKind::ReadOnly: return words(Msg::PresetReadOnly, {{"file", path}});
-        case PresetProblemKind::FileProblem: return problem.detail;
+        case PresetProblemKind::FileProblem: return FileProblemText(words, problem.file);
         case PresetProblemKind::TextTooLarge:
             return words.counted(Msg::PresetTextTooLarge, problem.count, {{"limit", problem.limit >> 10}});
         case PresetProblemKind::TextBlank: return words(Msg::PresetTextBlank);
@@ -66,7 +67,7 @@ std::string PresetProblemText(const Words& words, const PresetProblem& problem) 
         case PresetProblemKind::ShareMoreThanCounted:
             return words.counted(Msg::ShareMoreThanCounted, problem.count, {{"total", problem.limit}});
     }
-    return problem.detail;
+    return FileProblemText(words, problem.file);
 }
 
 std::vector<std::string> PresetProblemLines(const Words& words, const std::vector<PresetProblem>& problems) {

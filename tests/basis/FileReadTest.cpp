@@ -35,14 +35,15 @@ TEST(ReadableFile, IsOfTheKindOfWhatWasOpenedAndALinkIsFollowedOnlyWhereAsked) {
         const char* name;
         FileKind followed;
         FileKind notFollowed;
+        FileProblemKind problem;  // of the file not followed
     };
     const Case cases[] = {
-        {"private.ini", FileKind::File, FileKind::File},
-        {"link.ini", FileKind::File, FileKind::Link},
-        {"dangling.ini", FileKind::Missing, FileKind::Link},
-        {"pipe.ini", FileKind::NotAFile, FileKind::NotAFile},
-        {"folder", FileKind::Folder, FileKind::Folder},
-        {"none.ini", FileKind::Missing, FileKind::Missing},
+        {"private.ini", FileKind::File, FileKind::File, FileProblemKind::None},
+        {"link.ini", FileKind::File, FileKind::Link, FileProblemKind::Link},
+        {"dangling.ini", FileKind::Missing, FileKind::Link, FileProblemKind::Link},
+        {"pipe.ini", FileKind::NotAFile, FileKind::NotAFile, FileProblemKind::NotAFile},
+        {"folder", FileKind::Folder, FileKind::Folder, FileProblemKind::Folder},
+        {"none.ini", FileKind::Missing, FileKind::Missing, FileProblemKind::None},
     };
     for (const Case& c : cases) {
         const std::string path = (folder.path() / c.name).string();
@@ -51,9 +52,15 @@ TEST(ReadableFile, IsOfTheKindOfWhatWasOpenedAndALinkIsFollowedOnlyWhereAsked) {
         const FileRead read = ReadWholeFile(path, LargestSettingsFile, LinkRule::NotFollowed);
         EXPECT_EQ(c.notFollowed == FileKind::Link, read.link) << c.name;
         if (c.notFollowed != FileKind::File) EXPECT_EQ("", read.bytes) << c.name;
-        if (c.notFollowed == FileKind::Link) EXPECT_NE(std::string::npos, read.problem.find("is a link")) << read.problem;
+        EXPECT_EQ(c.problem, read.problem.kind) << c.name;
+        EXPECT_EQ(c.problem == FileProblemKind::None ? std::filesystem::path() : std::filesystem::path(path), read.problem.path)
+            << c.name;
     }
     EXPECT_EQ("TextAlpha = 77\n", ReadWholeFile((folder.path() / "link.ini").string(), LargestSettingsFile).bytes);
+    // Larger than the limit: refused with the limit it broke, nothing read.
+    const FileRead large = ReadWholeFile(file, 4);
+    EXPECT_EQ((FileProblem{.kind = FileProblemKind::TooLarge, .path = file, .limit = 4}), large.problem);
+    EXPECT_EQ("", large.bytes);
 }
 #endif
 

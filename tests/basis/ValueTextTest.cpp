@@ -206,59 +206,54 @@ const FloatValueCase AcceptedFloats[] = {
     {"1.1754943e-38", FloatMin},  // below the smallest normal float, but rounds up to it
 };
 
-// A refused text, and how the problem begins: which of the reasons it gives.
+// A refused text, and the refusal it gets with the facts its words need.
 struct RefusedCase {
     const char* text;
-    std::string_view reason;
+    ValueProblem problem;
 };
 
-constexpr std::string_view Empty = "The value is empty:";
-constexpr std::string_view Spaces = "Remove the spaces before and after";
-constexpr std::string_view NotDecimal = "This is not a plain decimal number:";
-constexpr std::string_view Comma = "Write a point for decimals, not a comma:";
-constexpr std::string_view TooLarge = "The number is too large for the game:";
-constexpr std::string_view TooSmall = "The number is too close to 0 for the game:";
+ValueProblem Refusal(ValueRefusal refusal, ValueShape shape = ValueShape::Number) { return {.refusal = refusal, .shape = shape}; }
 
 const RefusedCase RefusedFloats[] = {
-    {"", Empty},
-    {" 2", Spaces},
-    {"2 ", Spaces},
-    {"\t2", Spaces},
-    {"2,5", Comma},
-    {"-,5", Comma},
-    {"abc", NotDecimal},
-    {"nan", NotDecimal},
-    {"inf", NotDecimal},
-    {"-infinity", NotDecimal},
-    {"0x10", NotDecimal},
-    {"1e", NotDecimal},
-    {"1e+", NotDecimal},
-    {"1.2.3", NotDecimal},
-    {"1,2,3", NotDecimal},
-    {"-", NotDecimal},
-    {".", NotDecimal},
-    {"e5", NotDecimal},
-    {"--1", NotDecimal},
-    {"+-1", NotDecimal},
-    {"1.5f", NotDecimal},
-    {"1e5.5", NotDecimal},
-    {"2 5", NotDecimal},
-    {"1e39", TooLarge},
-    {"-1e39", TooLarge},
-    {"3.4028236e38", TooLarge},  // past the midpoint between the largest float and 2^128
-    {"1e-40", TooSmall},         // a denormal
-    {"-1e-40", TooSmall},
-    {"1e-46", TooSmall},  // 0
-    {"1e-400", TooSmall},
+    {"", Refusal(ValueRefusal::Empty)},
+    {" 2", Refusal(ValueRefusal::Spaces)},
+    {"2 ", Refusal(ValueRefusal::Spaces)},
+    {"\t2", Refusal(ValueRefusal::Spaces)},
+    {"2,5", {.refusal = ValueRefusal::DecimalComma, .given = "2,5", .suggested = "2.5"}},
+    {"-,5", {.refusal = ValueRefusal::DecimalComma, .given = "-,5", .suggested = "-.5"}},
+    {"abc", Refusal(ValueRefusal::NotDecimal)},
+    {"nan", Refusal(ValueRefusal::NotDecimal)},
+    {"inf", Refusal(ValueRefusal::NotDecimal)},
+    {"-infinity", Refusal(ValueRefusal::NotDecimal)},
+    {"0x10", Refusal(ValueRefusal::NotDecimal)},
+    {"1e", Refusal(ValueRefusal::NotDecimal)},
+    {"1e+", Refusal(ValueRefusal::NotDecimal)},
+    {"1.2.3", Refusal(ValueRefusal::NotDecimal)},
+    {"1,2,3", Refusal(ValueRefusal::NotDecimal)},
+    {"-", Refusal(ValueRefusal::NotDecimal)},
+    {".", Refusal(ValueRefusal::NotDecimal)},
+    {"e5", Refusal(ValueRefusal::NotDecimal)},
+    {"--1", Refusal(ValueRefusal::NotDecimal)},
+    {"+-1", Refusal(ValueRefusal::NotDecimal)},
+    {"1.5f", Refusal(ValueRefusal::NotDecimal)},
+    {"1e5.5", Refusal(ValueRefusal::NotDecimal)},
+    {"2 5", Refusal(ValueRefusal::NotDecimal)},
+    {"1e39", Refusal(ValueRefusal::TooLarge)},
+    {"-1e39", Refusal(ValueRefusal::TooLarge)},
+    {"3.4028236e38", Refusal(ValueRefusal::TooLarge)},  // past the midpoint between the largest float and 2^128
+    {"1e-40", Refusal(ValueRefusal::TooSmall)},         // a denormal
+    {"-1e-40", Refusal(ValueRefusal::TooSmall)},
+    {"1e-46", Refusal(ValueRefusal::TooSmall)},  // 0
+    {"1e-400", Refusal(ValueRefusal::TooSmall)},
 };
 
 TEST(ParseFloatValue, AcceptsWholeDecimalNumbersOfOrdinaryFloats) {
     for (const SettingKind kind : {SettingKind::Float, SettingKind::Color}) {
         for (const FloatValueCase& c : AcceptedFloats) {
             const ValueParse<float> parsed = ParseFloatValue(c.text, kind);
-            ASSERT_TRUE(parsed.value.has_value()) << '"' << c.text << "\": " << parsed.problem;
+            ASSERT_TRUE(parsed.value.has_value()) << '"' << c.text << '"';
             EXPECT_EQ(c.bits, Bits(*parsed.value)) << c.text;
-            EXPECT_EQ("", parsed.problem) << c.text;
+            EXPECT_EQ(ValueProblem{}, parsed.problem) << c.text;
         }
     }
 }
@@ -273,11 +268,9 @@ TEST(ParseFloatValue, RefusesWhatThePluginWouldMisreadAndSaysWhy) {
         for (const RefusedCase& c : RefusedFloats) {
             const ValueParse<float> parsed = ParseFloatValue(c.text, kind);
             EXPECT_FALSE(parsed.value.has_value()) << '"' << c.text << '"';
-            EXPECT_TRUE(parsed.problem.starts_with(c.reason)) << '"' << c.text << "\": " << parsed.problem;
+            EXPECT_EQ(c.problem, parsed.problem) << '"' << c.text << '"';
         }
     }
-    EXPECT_EQ("Write a point for decimals, not a comma: 2.5 rather than 2,5.",
-              ParseFloatValue("2,5", SettingKind::Float).problem);
 }
 
 struct ColorCase {
@@ -300,47 +293,48 @@ const ColorCase AcceptedColors[] = {
     {"#000000", {0, 0, 0, 4}, 0x3E800000},
 };
 
-constexpr std::string_view FieldCount = "A colour needs five numbers";
-constexpr std::string_view Commas = "Separate the colour's numbers with spaces, not commas:";
-constexpr std::string_view Number = "The number (the fifth field) is not right.";
-constexpr std::string_view HexLength = "A colour starting with # needs exactly six hexadecimal digits:";
-constexpr std::string_view HexDigits = "After # only the digits 0 to 9 and the letters A to F may follow:";
+ValueProblem ColorRefusal(ValueRefusal refusal) { return Refusal(refusal, ValueShape::Color); }
+ValueProblem NumberRefusal(ValueRefusal refusal) { return Refusal(refusal, ValueShape::ColorNumber); }
+ValueProblem FieldCount(std::size_t count) { return {.refusal = ValueRefusal::FieldCount, .shape = ValueShape::Color, .count = count}; }
+ValueProblem Channel(std::size_t channel, std::string given) {
+    return {.refusal = ValueRefusal::Channel, .shape = ValueShape::Color, .given = std::move(given), .channel = channel};
+}
 
 const RefusedCase RefusedColors[] = {
-    {"", Empty},
-    {" 1 2 3 4 1", Spaces},
-    {"1 2 3 4 1 ", Spaces},
-    {"255 128 0 1", FieldCount},
-    {"255 128 0 0 1 1", FieldCount},
-    {"FF8000", FieldCount},
-    {"255,128,0,0,1", Commas},
-    {"255, 128, 0, 0, 1", Commas},
-    {"256 0 0 0 1", "channel0 is 256, but a channel is a whole number from 0 to 255:"},
-    {"0 -1 0 0 1", "channel1 is -1,"},
-    {"0 0 +1 0 1", "channel2 is +1,"},
-    {"0 0 0 0x10 1", "channel3 is 0x10,"},
-    {"1.0 2 3 4 1", "channel0 is 1.0,"},
-    {"1 2 3 99999999999 1", "channel3 is 99999999999,"},
-    {"1 2 3 4 nan", Number},
-    {"1 2 3 4 1,5", "The number (the fifth field) is not right. Write a point for decimals, not a comma: 1.5"},
-    {"1 2 3 4 1e39", Number},
-    {"1 2 3 4 1e-40", Number},
-    {"1 2 3 4 0x1p0", Number},
-    {"1 2 3 4 1.0f", Number},
-    {"#FFF", HexLength},
-    {"#FF80000", HexLength},
-    {"#FF8000 ", HexLength},
-    {"#GG0000", HexDigits},
-    {"# FF800", HexDigits},
+    {"", ColorRefusal(ValueRefusal::Empty)},
+    {" 1 2 3 4 1", ColorRefusal(ValueRefusal::Spaces)},
+    {"1 2 3 4 1 ", ColorRefusal(ValueRefusal::Spaces)},
+    {"255 128 0 1", FieldCount(4)},
+    {"255 128 0 0 1 1", FieldCount(6)},
+    {"FF8000", FieldCount(1)},
+    {"255,128,0,0,1", ColorRefusal(ValueRefusal::ColorCommas)},
+    {"255, 128, 0, 0, 1", ColorRefusal(ValueRefusal::ColorCommas)},
+    {"256 0 0 0 1", Channel(0, "256")},
+    {"0 -1 0 0 1", Channel(1, "-1")},
+    {"0 0 +1 0 1", Channel(2, "+1")},
+    {"0 0 0 0x10 1", Channel(3, "0x10")},
+    {"1.0 2 3 4 1", Channel(0, "1.0")},
+    {"1 2 3 99999999999 1", Channel(3, "99999999999")},
+    {"1 2 3 4 nan", NumberRefusal(ValueRefusal::NotDecimal)},
+    {"1 2 3 4 1,5", {.refusal = ValueRefusal::DecimalComma, .shape = ValueShape::ColorNumber, .given = "1,5", .suggested = "1.5"}},
+    {"1 2 3 4 1e39", NumberRefusal(ValueRefusal::TooLarge)},
+    {"1 2 3 4 1e-40", NumberRefusal(ValueRefusal::TooSmall)},
+    {"1 2 3 4 0x1p0", NumberRefusal(ValueRefusal::NotDecimal)},
+    {"1 2 3 4 1.0f", NumberRefusal(ValueRefusal::NotDecimal)},
+    {"#FFF", ColorRefusal(ValueRefusal::HexLength)},
+    {"#FF80000", ColorRefusal(ValueRefusal::HexLength)},
+    {"#FF8000 ", ColorRefusal(ValueRefusal::HexLength)},
+    {"#GG0000", ColorRefusal(ValueRefusal::HexDigits)},
+    {"# FF800", ColorRefusal(ValueRefusal::HexDigits)},
 };
 
 TEST(ParseColorValue, AcceptsFiveFieldsOrHexadecimalChannels) {
     for (const ColorCase& c : AcceptedColors) {
         const ValueParse<PickupColorEntry> parsed = ParseColorValue(c.text, Current);
-        ASSERT_TRUE(parsed.value.has_value()) << '"' << c.text << "\": " << parsed.problem;
+        ASSERT_TRUE(parsed.value.has_value()) << '"' << c.text << '"';
         EXPECT_EQ(c.channels, parsed.value->channels) << c.text;
         EXPECT_EQ(c.valueBits, Bits(parsed.value->value)) << c.text;
-        EXPECT_EQ("", parsed.problem) << c.text;
+        EXPECT_EQ(ValueProblem{}, parsed.problem) << c.text;
     }
 }
 
@@ -348,7 +342,7 @@ TEST(ParseColorValue, RefusesAnythingElseAndSaysWhy) {
     for (const RefusedCase& c : RefusedColors) {
         const ValueParse<PickupColorEntry> parsed = ParseColorValue(c.text, Current);
         EXPECT_FALSE(parsed.value.has_value()) << '"' << c.text << '"';
-        EXPECT_TRUE(parsed.problem.starts_with(c.reason)) << '"' << c.text << "\": " << parsed.problem;
+        EXPECT_EQ(c.problem, parsed.problem) << '"' << c.text << '"';
     }
 }
 

@@ -158,7 +158,7 @@ TEST(KeepInPlaceOf, PutsTheFileAsItIsNowInTheBackupsPlaceAndLeavesNoTemporaryFil
         Scene scene;
         c.plant(scene);
         const ReplaceResult kept = KeepInPlaceOf(scene.from, scene.to);
-        ASSERT_TRUE(kept.replaced) << kept.problem;
+        ASSERT_TRUE(kept.replaced) << static_cast<int>(kept.problem.kind);
         EXPECT_EQ(0, kept.retries);
         EXPECT_EQ(Old, Bytes(scene.to));
         EXPECT_EQ((std::vector<std::string>{"Glimmerward.ini", "Glimmerward.ini.kept", "elsewhere"}), Names(scene.folder.path()));
@@ -182,7 +182,7 @@ TEST(KeepInPlaceOf, LeavesAFolderAtTheBackupsNameAndSaysSoAtOnce) {
         const ReplaceResult kept = KeepInPlaceOf(scene.from, scene.to);
         EXPECT_FALSE(kept.replaced);
         EXPECT_EQ(0, kept.retries);
-        EXPECT_NE(std::string::npos, kept.problem.find("is a folder")) << kept.problem;
+        EXPECT_EQ((FileProblem{.kind = FileProblemKind::FolderInPlace, .path = scene.to}), kept.problem);
         EXPECT_EQ(Old, Bytes(scene.from));
         EXPECT_TRUE(fs::is_directory(scene.to));
         EXPECT_EQ((std::vector<std::string>{"Glimmerward.ini", "Glimmerward.ini.kept", "elsewhere"}), Names(scene.folder.path()));

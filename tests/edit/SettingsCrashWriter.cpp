@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         const WriteOutcome outcome = WriteSettings(path, {}, write);
         if (outcome.status != WriteStatus::Written) {
             for (const WriteProblem& problem : outcome.problems) {
-                std::fprintf(stderr, "  problem %d %s\n", static_cast<int>(problem.kind), problem.detail.c_str());
+                std::fprintf(stderr, "  problem %d, file problem %d %s\n", static_cast<int>(problem.kind),
+                             static_cast<int>(problem.file.kind), problem.file.path.string().c_str());
             }
             return 1;
         }

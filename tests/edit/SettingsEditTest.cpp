@@ -52,7 +52,7 @@ TEST(EditSettingsText, ChangesOnlyTheValueTextOfTheWinningLineOrAddsALineAtTheEn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const EditResult result = EditSettingsText(c.before, c.changes);
-        EXPECT_EQ("", result.problem);
+        EXPECT_EQ(EditProblem::None, result.problem);
         EXPECT_EQ(c.after, result.text);
 
         // The plug-in's reading: the new values where asked, the old ones elsewhere.
@@ -72,7 +72,7 @@ TEST(EditSettingsText, ChangesOnlyTheValueTextOfTheWinningLineOrAddsALineAtTheEn
 TEST(EditSettingsText, AnEditThatWouldChangeMoreThanAskedLeavesTheTextAsItIs) {
     // A value text with a line end in it would set another setting too.
     const EditResult result = EditSettingsText("PickupSize = 1\n", {Set("PickupSize", "2\nTurnSpeed = 9")});
-    EXPECT_NE("", result.problem);
+    EXPECT_EQ(EditProblem::NotExact, result.problem);
     EXPECT_EQ("PickupSize = 1\n", result.text);
 }
 

@@ -95,7 +95,7 @@ TEST(SettingsHistory, EachKindOfChangeAddsOneLineOfItsChangesAndKeepsTheVersionI
         SCOPED_TRACE(c.name);
         const std::string before = Bytes(path);
         const WriteOutcome outcome = WriteSettings(path, {}, c.write);
-        ASSERT_EQ(WriteStatus::Written, outcome.status) << (outcome.problems.empty() ? "" : outcome.problems.front().detail);
+        ASSERT_EQ(WriteStatus::Written, outcome.status) << (outcome.problems.empty() ? -1 : static_cast<int>(outcome.problems.front().kind));
         EXPECT_EQ(HistoryState::Kept, outcome.history);
         EXPECT_EQ(c.changes, outcome.changes);
         const HistoryListing listing = Listed(path);

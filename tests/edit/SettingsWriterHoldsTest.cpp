@@ -41,19 +41,8 @@ std::optional<std::string> Bytes(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Everything the player reads of one change.
-std::string Words(const WriteOutcome& outcome) {
-    std::string words;
-    if (!outcome.backup.empty()) words += "kept the version before as " + outcome.backup.string() + "\n";
-    for (const SettingDelta& change : outcome.changes) {
-        words += "set " + std::string(PickupSettings[change.setting].key) + " = " + change.after + "\n";
-    }
-    // The words of a refusal are the edges'; below them, what a lower step said, and the kind.
-    for (const WriteProblem& problem : outcome.problems) {
-        words += problem.kind == WriteProblemKind::ReadOnly ? "read-only\n" : problem.detail + "\n";
-    }
-    return words;
-}
+// The one change every attack asks for, as the writer reports it made.
+const std::vector<SettingDelta> PickupSizeToThree = {{*FindPickupSetting("PickupSize"), "1.2", "3"}};
 
 // A game folder with the settings file, and a file of the player's elsewhere that a planted
 // link may point at.
@@ -76,10 +65,26 @@ struct Attack {
     std::function<void(Scene&)> plant;  // what the other program did before the change
     TurnWait wait;
     WriteStatus status;
-    const char* words;                    // in what the player reads
+    // Why it was refused, with what the step that met it knew; none where it was written.
+    std::function<std::vector<WriteProblem>(const Scene&)> problems;
     unsigned mode = 0;                    // the file's mode afterwards, and its backup's; 0 for any
     std::function<void(const Scene&)> also = [](const Scene&) {};  // what else must hold afterwards
 };
+
+const auto Written = [](const Scene&) { return std::vector<WriteProblem>(); };
+
+// The writers' turn refused for `kind`, on the lock beside the settings file.
+std::function<std::vector<WriteProblem>(const Scene&)> NoTurn(FileProblemKind kind) {
+    return [kind](const Scene& s) {
+        return std::vector<WriteProblem>{
+            {.kind = WriteProblemKind::NoTurn, .file = {.kind = kind, .path = s.settings, .lock = s.settings.string() + ".lock"}}};
+    };
+}
+
+// The settings file refused as no file to read.
+std::vector<WriteProblem> NotAFile(const Scene& s) {
+    return {{.kind = WriteProblemKind::FileProblem, .file = {.kind = FileProblemKind::NotAFile, .path = s.settings}}};
+}
 
 #ifndef _WIN32
 unsigned Mode(const fs::path& path) {
@@ -106,7 +111,7 @@ TEST(WriteSettings, HoldsAgainstWhatOtherProgramsPutInItsWay) {
              fs::create_symlink(s.victim, s.settings.string() + ".~" + pid + ".tmp");
              fs::create_symlink(s.victim, s.settings.string() + ".bak.~" + pid + ".tmp");
          },
-         TurnWait::WaitForTurn, WriteStatus::Written, "set PickupSize = 3", 0,
+         TurnWait::WaitForTurn, WriteStatus::Written, Written, 0,
          [](const Scene& s) {  // not the player's own files, so they stay for the player to see
              EXPECT_TRUE(fs::is_symlink(s.settings.string() + ".~" + std::to_string(::getpid()) + ".tmp"));
          }},
@@ -116,7 +121,7 @@ TEST(WriteSettings, HoldsAgainstWhatOtherProgramsPutInItsWay) {
              fs::remove(s.settings);
              fs::create_symlink(s.written, s.settings);
          },
-         TurnWait::WaitForTurn, WriteStatus::Written, "synced/Glimmerward.ini.bak", 0,
+         TurnWait::WaitForTurn, WriteStatus::Written, Written, 0,
          [](const Scene& s) {
              EXPECT_TRUE(fs::is_symlink(s.settings));
              EXPECT_EQ(After, Bytes(s.settings));  // read through the link, as the plug-in reads it
@@ -124,34 +129,34 @@ TEST(WriteSettings, HoldsAgainstWhatOtherProgramsPutInItsWay) {
              EXPECT_TRUE(fs::exists(s.written.string() + ".lock"));
          }},
         {"a file that only its owner may read", [](Scene& s) { fs::permissions(s.settings, fs::perms::owner_read | fs::perms::owner_write); },
-         TurnWait::WaitForTurn, WriteStatus::Written, "set PickupSize = 3", 0600},
+         TurnWait::WaitForTurn, WriteStatus::Written, Written, 0600},
         {"the player's file changed by a run as root",
          [](Scene& s) {
              if (::geteuid() != 0 || ::chown(s.settings.c_str(), Nobody, Nobody) != 0) s.notHere = "only root writes another user's file";
              fs::permissions(s.settings, fs::perms(0640));
          },
-         TurnWait::WaitForTurn, WriteStatus::Written, "set PickupSize = 3", 0640,
+         TurnWait::WaitForTurn, WriteStatus::Written, Written, 0640,
          [](const Scene& s) {  // nothing of root's is left behind for the player
              for (const char* end : {"", ".bak", ".lock"}) EXPECT_EQ(Nobody, Owner(s.settings.string() + end)) << end;
          }},
         {"a file that nobody may write", [](Scene& s) { fs::permissions(s.settings, fs::perms(0444)); },
-         TurnWait::WaitForTurn, WriteStatus::NotWritten, "read-only",
-         0444},
+         TurnWait::WaitForTurn, WriteStatus::NotWritten,
+         [](const Scene&) { return std::vector<WriteProblem>{{.kind = WriteProblemKind::ReadOnly}}; }, 0444},
         {"a lock file that is a link to a file of the player's",
          [](Scene& s) { fs::create_symlink(s.victim, s.settings.string() + ".lock"); }, TurnWait::WaitForTurn,
-         WriteStatus::NotWritten, "Glimmerward.ini.lock is a link, so the checker does not take turns through it. Delete"},
+         WriteStatus::NotWritten, NoTurn(FileProblemKind::LockLink)},
         {"a lock file of another user, who could hold it for ever",
          [](Scene& s) {
              const fs::path lock = s.folder.write("Glimmerward.ini.lock", "");
              if (::chown(lock.c_str(), Nobody, Nobody) != 0) s.notHere = "only root can give a file to another user";
          },
-         TurnWait::WaitForTurn, WriteStatus::NotWritten, "Glimmerward.ini.lock belongs to another user, so the checker does not"},
+         TurnWait::WaitForTurn, WriteStatus::NotWritten, NoTurn(FileProblemKind::LockNotTheirs)},
         {"a lock file that is a pipe",
          [](Scene& s) { ASSERT_EQ(0, ::mkfifo((s.settings.string() + ".lock").c_str(), 0600)); }, TurnWait::WaitForTurn,
-         WriteStatus::NotWritten, "Glimmerward.ini.lock is no file, so the checker does not take turns through it",
+         WriteStatus::NotWritten, NoTurn(FileProblemKind::LockNotAFile),
          0, [](const Scene& s) { EXPECT_TRUE(IsFifo(s.settings.string() + ".lock")); }},
         {"a device given as the settings file", [](Scene& s) { s.settings = "/dev/zero"; s.written.clear(); },
-         TurnWait::WaitForTurn, WriteStatus::BadInput, "/dev/zero is no file but a device or a pipe",
+         TurnWait::WaitForTurn, WriteStatus::BadInput, NotAFile,
          0, [](const Scene&) { EXPECT_FALSE(fs::exists("/dev/zero.lock")); }},
         {"a pipe in the settings file's place",
          [](Scene& s) {
@@ -159,29 +164,28 @@ TEST(WriteSettings, HoldsAgainstWhatOtherProgramsPutInItsWay) {
              ASSERT_EQ(0, ::mkfifo(s.settings.c_str(), 0600));
              s.written.clear();
          },
-         TurnWait::WaitForTurn, WriteStatus::BadInput, "Glimmerward.ini is no file but a device or a pipe", 0,
+         TurnWait::WaitForTurn, WriteStatus::BadInput, NotAFile, 0,
          [](const Scene& s) {
              EXPECT_TRUE(IsFifo(s.settings));
              EXPECT_FALSE(fs::exists(s.settings.string() + ".lock"));
          }},
 #else
         {"a hidden file", [](Scene& s) { ASSERT_TRUE(SetFileAttributesA(s.settings.string().c_str(), FILE_ATTRIBUTE_HIDDEN)); },
-         TurnWait::WaitForTurn, WriteStatus::Written, "set PickupSize = 3", 0,
+         TurnWait::WaitForTurn, WriteStatus::Written, Written, 0,
          [](const Scene& s) {
              for (const std::string& path : {s.settings.string(), s.settings.string() + ".bak"}) {
                  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN) << path;
              }
          }},
         {"a device given as the settings file", [](Scene& s) { s.settings = s.folder.path() / "NUL"; s.written.clear(); },
-         TurnWait::WaitForTurn, WriteStatus::BadInput, "NUL is no file but a device or a pipe"},
+         TurnWait::WaitForTurn, WriteStatus::BadInput, NotAFile},
 #endif
         {"the lock held by another change while the page asks for one",
          [](Scene& s) {
              s.held.emplace(s.settings);
              ASSERT_TRUE(s.held->held());
          },
-         TurnWait::AnswerAtOnce, WriteStatus::NotWritten,
-         "is being written right now, so this one was not made: make it again in a moment"},
+         TurnWait::AnswerAtOnce, WriteStatus::NotWritten, NoTurn(FileProblemKind::TurnTaken)},
     };
     for (const Attack& attack : attacks) {
         SCOPED_TRACE(attack.name);
@@ -194,7 +198,12 @@ TEST(WriteSettings, HoldsAgainstWhatOtherProgramsPutInItsWay) {
         const WriteOutcome outcome =
             WriteSettings(scene.settings.string(), {}, {{{"PickupSize", "3"}}, {}, {}}, attack.wait);
         EXPECT_EQ(attack.status, outcome.status);
-        EXPECT_NE(std::string::npos, Words(outcome).find(attack.words)) << Words(outcome);
+        const std::vector<WriteProblem> problems = attack.problems(scene);
+        EXPECT_EQ(problems, outcome.problems);
+        if (problems.empty()) {
+            EXPECT_EQ(PickupSizeToThree, outcome.changes);
+            EXPECT_EQ(fs::path(scene.written.string() + ".bak"), outcome.backup);  // beside the file a link leads to
+        }
         EXPECT_EQ(Victim, Bytes(scene.victim));
         if (!scene.written.empty()) {
             const bool written = attack.status == WriteStatus::Written;
@@ -216,7 +225,7 @@ TEST(WriteSettings, HoldsAgainstWhatOtherProgramsPutInItsWay) {
 // Root may write into any folder, so the change is made by a child that has become another
 // user ("nobody"); anyone else is kept out by the folder's mode alone. The folder lies in the
 // temporary folder, which that user may reach.
-TEST(WriteSettings, AFolderItMayNotWriteIsNamedWithTheRightsAdvice) {
+TEST(WriteSettings, AFolderItMayNotWriteIsNamed) {
     Scene scene;
     fs::permissions(scene.folder.path(), fs::perms(0555));
     int ends[2];
@@ -227,9 +236,11 @@ TEST(WriteSettings, AFolderItMayNotWriteIsNamedWithTheRightsAdvice) {
         ::close(ends[0]);
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) _exit(2);
         const WriteOutcome outcome = WriteSettings(scene.settings.string(), {}, {{{"PickupSize", "3"}}, {}, {}});
-        const std::string words = Words(outcome);
-        const bool told = ::write(ends[1], words.data(), words.size()) == static_cast<ssize_t>(words.size());
-        _exit(told && outcome.status == WriteStatus::NotWritten && outcome.obstacle == WriteObstacle::FolderNotWritable ? 0 : 1);
+        const FileProblem expected{.kind = FileProblemKind::FolderNotWritable, .path = scene.settings, .folder = scene.folder.path()};
+        const bool named = outcome.problems.size() == 1 && outcome.problems.front().file == expected;
+        const std::string told = named ? "named" : outcome.problems.empty() ? "nothing" : outcome.problems.front().file.folder.string();
+        const bool sent = ::write(ends[1], told.data(), told.size()) == static_cast<ssize_t>(told.size());
+        _exit(sent && outcome.status == WriteStatus::NotWritten && outcome.obstacle == WriteObstacle::FolderNotWritable ? 0 : 1);
     }
     ::close(ends[1]);
     std::string words;
@@ -240,10 +251,7 @@ TEST(WriteSettings, AFolderItMayNotWriteIsNamedWithTheRightsAdvice) {
     ::waitpid(child, &status, 0);
     fs::permissions(scene.folder.path(), fs::perms(0755));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << words;
-    EXPECT_NE(std::string::npos, words.find("the folder " + scene.folder.path().string() + " may not be written to"))
-        << words;
-    EXPECT_NE(std::string::npos, words.find("a game in Program Files needs the checker started as administrator"))
-        << words;
+    EXPECT_EQ("named", words);  // the folder that may not be written, whose words carry the advice about rights
     EXPECT_EQ(Before, Bytes(scene.settings));
 }
 #endif

@@ -53,7 +53,7 @@ TEST(WriteSettings, MakesOneNewVersionAndKeepsTheOneBeforeAsABackup) {
     TempFolder folder;
     const std::string path = folder.write("Glimmerward.ini", Before).string();
     const WriteOutcome outcome = WriteSettings(path, {}, {{{"PickupSize", "3"}, {"PickupColor_5", "#FF8000"}, {"TurnSpeed", "1e-3"}}, {}, {}});
-    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front().detail;
+    ASSERT_EQ(WriteStatus::Written, outcome.status) << static_cast<int>(outcome.problems.front().kind);
     const std::string after = Bytes(path);
     EXPECT_EQ("; mine\r\nPickupSize = 3\r\nPickupColor_5 = 255 128 0 4 1\r\nTurnSpeed = 0.001\r\n", after);
     EXPECT_EQ(Before, Bytes(path + ".bak"));
@@ -75,7 +75,7 @@ TEST(WriteSettings, GivenEveryValueChangesOnlyTheTextsOfTheSettingsWhoseBitsDiff
     write.values->floats[*FindPickupSetting("PickupSize")] = 2.0f;
     write.values->colors[5].value = -std::numeric_limits<float>::quiet_NaN();  // which no player's value gives
     const WriteOutcome outcome = WriteSettings(path, {}, write);
-    ASSERT_EQ(WriteStatus::Written, outcome.status) << outcome.problems.front().detail;
+    ASSERT_EQ(WriteStatus::Written, outcome.status) << static_cast<int>(outcome.problems.front().kind);
     // TurnSpeed goes back to its default; TextAlpha has it already, in other words, and stays.
     EXPECT_EQ("; mine\nPickupSize = 2\nTurnSpeed = 0.0030566407\nTextAlpha = 255.0\nPickupColor_5 = 97 194 247 0 -nan\n",
               Bytes(path));

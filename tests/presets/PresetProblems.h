@@ -13,7 +13,7 @@
 
 // The facts of a refusal that a case states, as one comparable value.
 inline auto Facts(const PresetProblem& p) {
-    return std::make_tuple(p.kind, p.name, p.names, p.count, p.limit, p.character, p.byte, p.spacesDropped, p.detail);
+    return std::make_tuple(p.kind, p.name, p.names, p.count, p.limit, p.character, p.byte, p.spacesDropped, p.file.kind);
 }
 
 // A refusal of a text: its kind and, for a checker warning, the finding and its line (0 for the

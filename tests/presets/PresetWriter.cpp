@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "preset_writer: apply %d of preset %s not written (status %d):\n", k, name,
                          static_cast<int>(outcome.status));
             for (const WriteProblem& problem : outcome.problems) {
-                std::fprintf(stderr, "  problem %d %s\n", static_cast<int>(problem.kind), problem.detail.c_str());
+                std::fprintf(stderr, "  problem %d, file problem %d %s\n", static_cast<int>(problem.kind),
+                             static_cast<int>(problem.file.kind), problem.file.path.string().c_str());
             }
             return 1;
         }

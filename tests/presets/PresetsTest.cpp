@@ -95,7 +95,7 @@ TEST(Presets, SavedThenAppliedEverySettingReadsBackBitForBitThroughThePluginsRea
     fs::copy_file(preset, friends.path() / "Glimmerward-presets" / "Everything (1).ini");
     const std::string before = FileBytes(target);
     const WriteOutcome applied = Apply(target, "everything (1)");
-    ASSERT_EQ(WriteStatus::Written, applied.status) << applied.problems.front().detail;
+    ASSERT_EQ(WriteStatus::Written, applied.status) << static_cast<int>(applied.problems.front().kind);
     EXPECT_EQ(std::vector<std::string>{}, Differences(saved, Read(target)));
     EXPECT_EQ(before, FileBytes(target.string() + ".bak"));  // one version before, kept as always
 
@@ -124,7 +124,7 @@ TEST(Presets, ApplyingChangesOnlyTheWinningValueTextsOfAFileFullOfCommentsAndDup
     game.write("Glimmerward-presets/Look.ini",
                "# Glimmerward preset: Look\nPickupSize = 2\nPickupColor_5 = 9 9 9 9 1\nEffectStrength = 4\n");
     const WriteOutcome applied = Apply(settings, "Look");
-    ASSERT_EQ(WriteStatus::Written, applied.status) << applied.problems.front().detail;
+    ASSERT_EQ(WriteStatus::Written, applied.status) << static_cast<int>(applied.problems.front().kind);
     // TextAlpha, which the preset leaves out, goes back to its default; PickupColor_6 has its
     // default already in other words and stays as written; EffectStrength gets a line.
     EXPECT_EQ("; my look\r\n"
