@@ -154,6 +154,16 @@ test.before(async () => {
     if (message.type() === 'error' && !/\/favicon\.ico$/.test(message.location().url)) errors.push(message.text());
   });
   page.errors = errors;
+  // The page's own files as the browser got them, by path, and whatever its policy blocked.
+  page.files = new Map();
+  page.on('response', (response) => {
+    const url = new URL(response.url());
+    if (url.port === String(server.port) && !url.pathname.startsWith('/api/')) page.files.set(url.pathname, response);
+  });
+  await page.addInitScript(() => {
+    window.blocked = [];
+    document.addEventListener('securitypolicyviolation', (event) => window.blocked.push(`${event.violatedDirective} ${event.blockedURI}`));
+  });
   const opened = Date.now() + 10000;
   while (!fs.existsSync(handedOver)) {
     if (Date.now() > opened) assert.fail(`glimmerward-check --page opened no browser:\n${server.out}`);
@@ -338,6 +348,35 @@ test('every control has an accessible name in chromium\'s accessibility tree', a
   // So far (before the refusals below, which the browser logs) no script error, and nothing
   // that the page's policy had to block: it loads nothing from elsewhere.
   assert.deepEqual(page.errors, [], 'the page met no error and no blocked load');
+});
+
+test('the page comes as files of its own, its scripts as modules, under a policy that blocks none of them', async () => {
+  const files = page.files;
+  const scripts = [...files.keys()].filter((name) => name.endsWith('.js'));
+  for (const name of ['/', '/page.css', '/modules/main.js', '/modules/state.js', '/modules/rows.js']) {
+    assert.ok(files.has(name), `${name} was not loaded: ${[...files.keys()].join(', ')}`);
+  }
+  for (const [name, response] of files) {
+    assert.equal(response.status(), 200, name);
+    const headers = await response.allHeaders();
+    assert.match(headers['content-security-policy'] || '', /script-src 'self'; style-src 'self'/, name);
+    const type = name === '/' ? 'text/html' : name.endsWith('.css') ? 'text/css' : 'text/javascript';
+    assert.equal(headers['content-type'], type + '; charset=utf-8', name);
+  }
+  // Every script came as a module: none inline, none classic, and no style in the markup.
+  assert.deepEqual(await page.evaluate(() => [...document.scripts].map((script) => [script.type, new URL(script.src).pathname])),
+    [['module', '/modules/main.js']]);
+  assert.equal(await page.locator('style, [style]').count(), 0);
+  assert.ok(scripts.length >= 8, `only ${scripts.join(', ')} came`);
+  assert.deepEqual(await page.evaluate(() => window.blocked), [], 'the policy blocked something of the page\'s own');
+
+  // The policy holds: an inline style put in now is blocked, and said so.
+  const errorsBefore = page.errors.length;
+  await page.evaluate(() => document.body.insertAdjacentHTML('beforeend', '<p id="inline" style="color: red">x</p>'));
+  await page.waitForFunction(() => window.blocked.length === 1);
+  assert.match((await page.evaluate(() => window.blocked))[0], /^style-src-attr inline$/);
+  await page.evaluate(() => { document.getElementById('inline').remove(); window.blocked = []; });
+  page.errors.splice(errorsBefore);
 });
 
 test('requests that break a rule are refused and change nothing', async () => {
