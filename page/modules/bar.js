@@ -1,19 +1,22 @@
 // The bar kept in view: undo and redo, with Ctrl+Z and Ctrl+Y, and the notice of what happened last.
 import {$, el} from './dom.js';
 import {onRender, state, undoOrRedo} from './state.js';
+import {t} from './words.js';
+
+// A button's title: what its next step does. `kind`: 'undo' or 'redo'; `side`: the change it makes.
+function stepTitle(kind, entry, side) {
+  if (!entry) return t(`page.${kind}.nothing`);
+  if (entry.whole) return t(`page.${kind}.title.${entry.whole.kind}`, entry.whole);
+  const [[key, part]] = entry.parts;
+  const change = part[side];
+  return change.reset ? t(`page.${kind}.title-default`, {key}) : t(`page.${kind}.title-value`, {key, value: change.value});
+}
 
 function drawUndo(nextUndo, nextRedo) {
-  const describe = (entry, side) => {
-    const [[key, part]] = entry.parts;
-    const change = part[side];
-    return 'set ' + key + ' to ' + (change.reset ? 'its default' : change.value);
-  };
   $('undo').disabled = !nextUndo;
   $('redo').disabled = !nextRedo;
-  $('undo').title = !nextUndo ? 'Nothing to undo'
-    : 'Undo (Ctrl+Z): ' + (nextUndo.label ? 'take back ' + nextUndo.label : describe(nextUndo, 'before'));
-  $('redo').title = !nextRedo ? 'Nothing to redo'
-    : 'Redo (Ctrl+Y): ' + (nextRedo.label ? 'apply ' + nextRedo.label + ' again' : describe(nextRedo, 'after'));
+  $('undo').title = stepTitle('undo', nextUndo, 'before');
+  $('redo').title = stepTitle('redo', nextRedo, 'after');
 }
 
 function drawNotice(shown) {

@@ -3,6 +3,7 @@
 import {$, el} from './dom.js';
 import {api} from './requests.js';
 import {answered, onNewVersion, onRender, render, state, whenQuiet} from './state.js';
+import {dateTime, list, t, tn, tParts} from './words.js';
 
 // The changes kept beside the settings file, newest first, as the server lists them; only
 // while the panel is open.
@@ -12,8 +13,9 @@ async function listHistory() {
   let listing;
   try {
     const {status, answer} = await api('/api/history');
-    listing = status === 200 ? answer : {entries: [], torn: 0, problem: 'glimmerward-check did not list the history (' +
-      status + (answer.refusal ? ': ' + answer.refusal.trim() : '') + ')'};
+    listing = status === 200 ? answer : {entries: [], torn: 0, problem: answer.refusal
+      ? t('page.history.not-listed', {status: String(status), reason: answer.refusal.trim()})
+      : t('page.history.not-listed-bare', {status: String(status)})};
   } catch (error) {
     return;  // the poll says when the checker cannot be reached
   }
@@ -28,16 +30,13 @@ async function listHistory() {
 const entryId = (entry) => entry.time + ' ' + entry.before + ' ' + entry.after;
 
 // "12 Dec 2026, 17:30:05" in the player's own time zone.
-const localTime = (utc) => new Date(utc).toLocaleString([], {dateStyle: 'medium', timeStyle: 'medium'});
-
-// The version that `entry` made, in words.
-const versionWords = (entry) => entry.start ? 'the version from before these changes' : 'the version of ' + localTime(entry.time);
+const localTime = (utc) => dateTime(new Date(utc));
 
 // Writes the version that `entry` made back into the file, as one change that Undo takes back.
 function goBack(entry) {
-  const what = versionWords(entry);
+  const whole = entry.start ? {kind: 'restore-start'} : {kind: 'restore', time: localTime(entry.time)};
   whenQuiet(() => api('/api/history/restore', {version: entry.after, expect: state.file.version}), (status, answer) => {
-    answered(status, answer, 'the going back to ' + what, {done: 'Went back to ' + what, same: 'The file already is ' + what});
+    answered(status, answer, whole);
     // Refused, the version may be gone or damaged since the list was drawn.
     if (answer.outcome !== 'written') listHistory();
   });
@@ -56,9 +55,10 @@ async function compare(entry) {
   let shown;
   try {
     const {status, answer} = await api('/api/history/compare?version=' + encodeURIComponent(entry.after));
-    shown = status === 200 ? answer : {lookup: 'failed', problems: (answer.problems || [answer.refusal || 'status ' + status])};
+    shown = status === 200 ? answer
+      : {lookup: 'failed', problems: (answer.problems || [answer.refusal || t('page.status', {status: String(status)})])};
   } catch (error) {
-    shown = {lookup: 'failed', problems: ['The page cannot reach glimmerward-check (' + (error.message || error) + ').']};
+    shown = {lookup: 'failed', problems: [t('page.unreachable', {reason: error.message || String(error)})]};
   }
   const compares = new Map(state.history.compares);
   compares.set(id, shown);
@@ -72,15 +72,13 @@ async function compare(entry) {
 // with what can be done with that version. The keyboard's place in the list is kept.
 function drawHistory(history) {
   $('history-open').setAttribute('aria-expanded', String(history.open));
-  $('history-open').textContent = history.open ? 'Hide the history' : 'Show the history';
+  $('history-open').textContent = t(history.open ? 'page.history.hide' : 'page.history.show');
   $('history-body').hidden = !history.open;
   const listing = history.listing || {entries: [], torn: 0, problem: ''};
   if (!history.open) return;
   $('history-problem').textContent = listing.problem ? listing.problem[0].toUpperCase() + listing.problem.slice(1) + '.' : '';
   $('history-problem').hidden = !listing.problem;
-  $('history-torn').textContent = listing.torn === 1
-    ? 'One line of the history could not be read (a crash may have cut it off), so that change is left out.'
-    : listing.torn + ' lines of the history could not be read (a crash may have cut them off), so those changes are left out.';
+  $('history-torn').textContent = tn('page.history.torn', listing.torn);
   $('history-torn').hidden = !listing.torn;
   $('no-history').hidden = !history.listing || listing.entries.length > 0 || Boolean(listing.problem);
   const list = $('history-list');
@@ -99,34 +97,34 @@ function drawHistory(history) {
 
 // "PickupSize 2 → 3, TurnSpeed 0.01 → 0.02", the first few of many.
 function changesText(changes) {
-  if (changes.length === 0) return 'No setting’s value changed';
-  const shown = changes.slice(0, 4).map((change) => change.key + ' ' + change.before + ' → ' + change.after);
-  const more = changes.length - shown.length;
-  return shown.join(', ') + (more ? ', and ' + more + ' more' : '');
+  if (changes.length === 0) return t('page.history.no-value-changed');
+  return list(changes.map((change) => change.key + ' ' + change.before + ' → ' + change.after), 4);
 }
 
 function historyItem(entry, index, compared) {
   const headId = 'history-entry-' + index;
   const source = entry.sourceText || entry.source || '';
-  const version = el('span', {class: 'history-version'}, [el('span', {class: 'tiny', text: 'version '}), el('code', {text: entry.after})]);
+  const version = el('span', {class: 'history-version'},
+    tParts('page.history.version', {version: el('code', {text: entry.after})}).map((part) =>
+      typeof part === 'string' ? el('span', {class: 'tiny', text: part}) : part));
   const parts = entry.start
-    ? [el('p', {class: 'history-head', id: headId}, [el('span', {class: 'history-start', text: 'Before these changes'}), version])]
+    ? [el('p', {class: 'history-head', id: headId}, [el('span', {class: 'history-start', text: t('page.history.start')}), version])]
     : [el('p', {class: 'history-head', id: headId}, [
       el('time', {datetime: entry.time, text: localTime(entry.time)}),
       el('span', {class: 'history-source', text: source.charAt(0).toUpperCase() + source.slice(1)}),
       version]),
     el('p', {class: 'history-changes', text: changesText(entry.changes || [])})];
   if (entry.state === 'current') {
-    parts.push(el('p', {class: 'tiny', text: 'In use now: the settings file is this version.'}));
+    parts.push(el('p', {class: 'tiny', text: t('page.history.current')}));
   } else if (entry.state === 'damaged') {
-    parts.push(el('p', {class: 'problem', text: 'Its kept copy is damaged, so it cannot be gone back to.'}));
+    parts.push(el('p', {class: 'problem', text: t('page.history.damaged')}));
   } else if (entry.state === 'gone') {
-    parts.push(el('p', {class: 'tiny', text: 'No longer kept, so it cannot be gone back to.'}));
+    parts.push(el('p', {class: 'tiny', text: t('page.history.gone')}));
   } else {
-    const back = el('button', {type: 'button', 'data-action': 'back', 'aria-describedby': headId, text: 'Go back to this'});
+    const back = el('button', {type: 'button', 'data-action': 'back', 'aria-describedby': headId, text: t('page.history.go-back')});
     back.addEventListener('click', () => goBack(entry));
     const against = el('button', {type: 'button', 'data-action': 'compare', 'aria-describedby': headId,
-      'aria-expanded': String(Boolean(compared)), text: 'Compare with now'});
+      'aria-expanded': String(Boolean(compared)), text: t('page.history.compare')});
     against.addEventListener('click', () => compare(entry));
     parts.push(el('div', {class: 'history-actions'}, [back, against]));
   }
@@ -136,16 +134,16 @@ function historyItem(entry, index, compared) {
 
 // A comparison as the server made it: the settings that differ, now beside then.
 function comparison(compared) {
-  if (compared.lookup === 'unknown') return [el('p', {class: 'problem', text: 'This version is no longer kept, so it cannot be compared.'})];
-  if (compared.lookup === 'damaged') return [el('p', {class: 'problem', text: 'Its kept copy is damaged, so it cannot be compared.'})];
+  if (compared.lookup === 'unknown') return [el('p', {class: 'problem', text: t('page.history.compare-gone')})];
+  if (compared.lookup === 'damaged') return [el('p', {class: 'problem', text: t('page.history.compare-damaged')})];
   if (compared.lookup !== 'found') return (compared.problems || []).map((text) => el('p', {class: 'problem', text}));
   const differences = compared.differences || [];
-  if (differences.length === 0) return [el('p', {text: 'No setting differs: the file now has the values of this version.'})];
+  if (differences.length === 0) return [el('p', {text: t('page.history.compare-same')})];
   return [
-    el('p', {text: differences.length + (differences.length === 1 ? ' setting differs' : ' settings differ') +
-      ' between the file now and this version:'}),
+    el('p', {text: tn('page.history.differ', differences.length)}),
     el('table', {}, [
-      el('thead', {}, [el('tr', {}, [el('th', {text: 'Setting'}), el('th', {text: 'Now'}), el('th', {text: 'Then'})])]),
+      el('thead', {}, [el('tr', {}, [el('th', {text: t('page.table.setting')}), el('th', {text: t('page.table.now')}),
+        el('th', {text: t('page.table.then')})])]),
       el('tbody', {}, differences.map((difference) => el('tr', {}, [
         el('td', {text: difference.key}), el('td', {text: difference.now}), el('td', {text: difference.then})])))])];
 }

@@ -2,6 +2,7 @@
 // switched on and off, each with what it does.
 import {$} from './dom.js';
 import {api} from './requests.js';
+import {t} from './words.js';
 
 // The system-wide keys as the checker has them; `on`, when given, switches them first. Keys
 // that another program holds come first.
@@ -23,7 +24,7 @@ export async function showKeys(on) {
   $('keys-list').replaceChildren(...keys.map((key) => {
     const item = document.createElement('li');
     item.className = 'key-' + key.state;
-    item.textContent = key.problem ? key.problem : key.key + ': ' + key.does + (key.state === 'off' ? '' : ' (on)');
+    item.textContent = key.problem ? key.problem : t(key.state === 'off' ? 'page.keys.key' : 'page.keys.key-on', {key: key.key, does: key.does});
     return item;
   }));
 }

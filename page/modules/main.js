@@ -7,8 +7,10 @@ import {listPresets, wirePresets} from './presets.js';
 import {SECRET, api, poll} from './requests.js';
 import {wireSettings} from './rows.js';
 import {checkFile, notice, receive, render, state} from './state.js';
+import {t, wordPage} from './words.js';
 
 async function start() {
+  wordPage();
   // Drawn in this order at every render: the settings, the bar, presets, history, the notice.
   wireSettings();
   wireBar();
@@ -17,15 +19,15 @@ async function start() {
   wireKeys();
   wireNotice();
   if (!SECRET) {
-    state.unloaded = 'This address has no key.';
-    notice('error', ['Open the page with the whole address that glimmerward-check --page shows, key included.']);
+    state.unloaded = t('page.start.no-key');
+    notice('error', [t('page.start.no-key-advice')]);
     return render();
   }
   try {
     const {status, answer} = await api('/api/state');
-    if (status !== 200) throw new Error(answer.refusal || 'status ' + status);
+    if (status !== 200) throw new Error(answer.refusal || t('page.status', {status: String(status)}));
     receive(answer);
-    notice('info', ['Each change you make here is written to the settings file at once, and the game picks it up while it runs.']);
+    notice('info', [t('page.start.welcome')]);
     render();
     listPresets();
     showKeys();
@@ -34,9 +36,8 @@ async function start() {
       if (target) target.scrollIntoView({block: 'center'});
     }
   } catch (error) {
-    state.unloaded = 'The settings could not be loaded.';
-    notice('error', ['glimmerward-check did not give the settings (' + (error.message || error) +
-      '). Start it again with --page and open the address it shows.']);
+    state.unloaded = t('page.start.not-loaded');
+    notice('error', [t('page.start.not-loaded-advice', {reason: error.message || String(error)})]);
     return render();
   }
   poll(checkFile);

@@ -3,6 +3,7 @@
 import {$, button, el} from './dom.js';
 import {api} from './requests.js';
 import {actionDone, answered, notice, onNewVersion, onRender, refusalLines, render, state, whenQuiet} from './state.js';
+import {list, t, tn} from './words.js';
 
 async function listPresets() {
   try {
@@ -34,7 +35,7 @@ function presetRefusal(status, answer) {
 // that name is replaced only after the player says so.
 function savePreset(name, text, replace) {
   if (name === '') {
-    notice('error', ['Not saved: give the preset a name first.']);
+    notice('error', [t('page.presets.no-name')]);
     return render();
   }
   const body = {name, replace: Boolean(replace)};
@@ -42,13 +43,14 @@ function savePreset(name, text, replace) {
   whenQuiet(() => api('/api/presets/save', body), (status, answer) => {
     if (answer.outcome === 'exists') {
       actionDone();
-      if (confirm('A preset named “' + name + '” is there already. Replace it with ' +
-          (text === undefined ? 'the current settings' : 'the pasted one') + '?')) savePreset(name, text, true);
+      if (confirm(t(text === undefined ? 'page.presets.replace-current' : 'page.presets.replace-pasted', {name}))) {
+        savePreset(name, text, true);
+      }
       return;
     }
     if (answer.outcome === 'written') {
       takePresets(answer);
-      notice('ok', ['Saved ' + (text === undefined ? 'the current settings' : 'the pasted preset') + ' as the preset “' + name + '”.']);
+      notice('ok', [t(text === undefined ? 'page.presets.saved-current' : 'page.presets.saved-pasted', {name})]);
       $(text === undefined ? 'preset-name' : 'share-name').value = '';
     } else {
       presetRefusal(status, answer);
@@ -59,19 +61,19 @@ function savePreset(name, text, replace) {
 
 function applyPreset(name) {
   whenQuiet(() => api('/api/presets/apply', {name, expect: state.file.version}), (status, answer) => {
-    answered(status, answer, 'the preset “' + name + '”');
+    answered(status, answer, {kind: 'preset', name});
     // Refused: the preset may have gone meanwhile, so the list is asked for again.
     if (answer.outcome !== 'written' && answer.outcome !== 'unchanged') listPresets();
   });
 }
 
 function deletePreset(name) {
-  if (!confirm('Delete the preset “' + name + '”? Its file is removed; the settings in use stay as they are.')) return;
+  if (!confirm(t('page.presets.delete-ask', {name}))) return;
   whenQuiet(() => api('/api/presets/delete', {name}), (status, answer) => {
     if (answer.outcome === 'deleted') {
       if (answer.presets) takePresets(answer);
       else state.presets = state.presets.filter((listed) => listed !== name);
-      notice('ok', ['Deleted the preset “' + name + '”.']);
+      notice('ok', [t('page.presets.deleted', {name})]);
     } else {
       presetRefusal(status, answer);
     }
@@ -85,8 +87,7 @@ function setPresetKey(name, key) {
   whenQuiet(() => api('/api/presets/key', {name, key}), (status, answer) => {
     if (answer.outcome === 'written') {
       takePresets(answer);
-      notice('ok', [key === null ? 'The preset “' + name + '” has no key number now.'
-        : 'The preset “' + name + '” has key ' + key + ' now.']);
+      notice('ok', [key === null ? t('page.presets.key-cleared', {name}) : t('page.presets.key-set', {name, key: String(key)})]);
     } else {
       presetRefusal(status, answer);
       // The select shows the number the player chose: drawn again from the list.
@@ -99,7 +100,6 @@ function setPresetKey(name, key) {
 // Puts the share text of a preset, or of the current settings without a name, on the
 // clipboard: its header lines and the settings that differ from their defaults.
 function copyToShare(name) {
-  const what = name === undefined ? 'the current settings' : 'the preset “' + name + '”';
   whenQuiet(() => api('/api/share' + (name === undefined ? '' : '?name=' + encodeURIComponent(name))), async (status, answer) => {
     if (status !== 200 || typeof answer.text !== 'string') {
       presetRefusal(status, answer);
@@ -108,11 +108,10 @@ function copyToShare(name) {
     try {
       await writeClipboard(answer.text);
       const count = answer.text.split('\n').filter((line) => line.trim() !== '' && !line.startsWith('#')).length;
-      notice('ok', ['The share text of ' + what + ' is on the clipboard: ' + count +
-        (count === 1 ? ' setting that differs' : ' settings that differ') + ' from the defaults, and no path or name of yours.',
-        'Send it to whoever wants this look; they paste it under “Paste a shared preset”.']);
+      notice('ok', [tn(name === undefined ? 'page.share.copied-current' : 'page.share.copied-preset', count, {name}),
+        t('page.share.send-it')]);
     } catch (error) {
-      notice('error', ['The browser did not let the page use the clipboard (' + (error.message || error) + ').']);
+      notice('error', [t('page.share.clipboard-refused', {reason: error.message || String(error)})]);
     }
     actionDone();
   });
@@ -147,7 +146,7 @@ async function previewPaste() {
     const {status, answer} = await api('/api/share/preview', {text});
     preview = status === 200 ? answer : {refused: true, problems: refusalLines(status, answer)};
   } catch (error) {
-    preview = {refused: true, problems: ['The page cannot reach glimmerward-check (' + (error.message || error) + ').']};
+    preview = {refused: true, problems: [t('page.unreachable', {reason: error.message || String(error)})]};
   }
   if (asked !== state.paste.asked) return;
   state.paste.preview = preview;
@@ -161,12 +160,15 @@ function applyPaste() {
   const text = state.paste.text;
   if (!state.paste.preview || state.paste.preview.refused) return;
   whenQuiet(() => api('/api/share/apply', {text, expect: state.file.version}), (status, answer) => {
-    answered(status, answer, 'the pasted preset');
+    answered(status, answer, {kind: 'paste'});
     previewPaste();
   });
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
+
+// Presets' names as one list, each in the language's quotation marks.
+const quoted = (names) => list(names.map((name) => t('page.presets.quoted', {name})));
 
 function drawPresets(names) {
   const alike = new Map();  // a name that differs only in case from others → those others
@@ -179,15 +181,13 @@ function drawPresets(names) {
   }
   $('preset-list').replaceChildren(...names.map((name) => el('li', {}, [
     el('span', {class: 'preset-name', text: name}),
-    alike.has(name) && el('span', {class: 'problem', text: 'differs only in case from ' +
-      alike.get(name).map((other) => '“' + other + '”').join(', ') + ', which Windows does not tell apart'}),
-    sharedKey.has(name) && el('span', {class: 'problem', text: 'key ' + state.presetKeys[name] + ' is also carried by ' +
-      sharedKey.get(name).map((other) => '“' + other + '”').join(', ') + ', so that key applies ' +
-      (sharedKey.get(name).length === 1 ? 'neither' : 'none of them')}),
+    alike.has(name) && el('span', {class: 'problem', text: t('page.presets.case-clash', {names: quoted(alike.get(name))})}),
+    sharedKey.has(name) && el('span', {class: 'problem', text: tn('page.presets.key-shared', sharedKey.get(name).length,
+      {key: String(state.presetKeys[name]), names: quoted(sharedKey.get(name))})}),
     keySelect(name),
-    button('Apply', 'Apply the preset ' + name, () => applyPreset(name)),
-    button('Copy', 'Copy the preset ' + name + ' to share', () => copyToShare(name)),
-    button('Delete', 'Delete the preset ' + name, () => deletePreset(name))])));
+    button(t('page.presets.apply'), t('page.presets.apply-label', {name}), () => applyPreset(name)),
+    button(t('page.presets.copy'), t('page.presets.copy-label', {name}), () => copyToShare(name)),
+    button(t('page.presets.delete'), t('page.presets.delete-label', {name}), () => deletePreset(name))])));
   $('no-presets').hidden = names.length > 0 || state.presetsUnreadable;
   $('presets-unreadable').hidden = !state.presetsUnreadable;
 }
@@ -196,8 +196,9 @@ function drawPresets(names) {
 function keySelect(name) {
   const own = state.presetKeys[name];
   const numbers = state.presetFree.concat(own === undefined ? [] : [own]).sort((a, b) => a - b);
-  const node = el('select', {class: 'preset-key', 'aria-label': 'Key number of the preset ' + name},
-    [el('option', {value: '', text: 'no key'})].concat(numbers.map((n) => el('option', {value: String(n), text: 'key ' + n}))));
+  const node = el('select', {class: 'preset-key', 'aria-label': t('page.presets.key-label', {name})},
+    [el('option', {value: '', text: t('page.presets.no-key')})].concat(
+      numbers.map((n) => el('option', {value: String(n), text: t('page.presets.key', {key: String(n)})}))));
   node.value = own === undefined ? '' : String(own);
   node.addEventListener('change', () => setPresetKey(name, node.value === '' ? null : Number(node.value)));
   return node;
@@ -211,9 +212,7 @@ function drawPaste(preview) {
   const parts = [];
   const problems = preview.problems || [];
   if (problems.length) {
-    parts.push(el('p', {class: 'problem', text: preview.refused
-      ? 'This is no preset that the page can read:'
-      : 'Problems in the pasted text; the game would read the rest, and only that is applied:'}));
+    parts.push(el('p', {class: 'problem', text: t(preview.refused ? 'page.paste.unreadable' : 'page.paste.problems')}));
     parts.push(el('ul', {}, problems.map((text) => el('li', {class: 'problem', text}))));
   }
   // What a chat or a web page did to the text, undone before it was read.
@@ -221,12 +220,12 @@ function drawPaste(preview) {
   if (!preview.refused) {
     const changes = preview.changes || [];
     if (changes.length === 0) {
-      parts.push(el('p', {text: 'It changes nothing: the settings already have these values.'}));
+      parts.push(el('p', {text: t('page.paste.changes-nothing')}));
     } else {
-      parts.push(el('p', {text: 'Applying it changes ' + changes.length + (changes.length === 1 ? ' setting' : ' settings') +
-        ' (nothing is written until you press Apply it):'}));
+      parts.push(el('p', {text: tn('page.paste.changes', changes.length)}));
       parts.push(el('table', {}, [
-        el('thead', {}, [el('tr', {}, [el('th', {text: 'Setting'}), el('th', {text: 'Now'}), el('th', {text: 'Then'})])]),
+        el('thead', {}, [el('tr', {}, [el('th', {text: t('page.table.setting')}), el('th', {text: t('page.table.now')}),
+          el('th', {text: t('page.table.then')})])]),
         el('tbody', {}, changes.map((change) => el('tr', {}, [
           el('td', {text: change.key}), el('td', {text: change.now}), el('td', {text: change.then})])))]));
     }
@@ -260,8 +259,7 @@ export function wirePresets() {
     try {
       $('share-text').value = await navigator.clipboard.readText();
     } catch (error) {
-      notice('error', ['The browser did not let the page read the clipboard (' + (error.message || error) +
-        '). Click in the box and press Ctrl+V instead.']);
+      notice('error', [t('page.paste.clipboard-refused', {reason: error.message || String(error)})]);
       return render();
     }
     previewPaste();

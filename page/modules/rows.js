@@ -2,6 +2,7 @@
 // the search over their names, and the problems' links to their rows.
 import {$, el} from './dom.js';
 import {believed, changeFrom, endDrag, notice, onRender, render, state} from './state.js';
+import {t, tParts} from './words.js';
 
 const rows = new Map();   // key -> the row's controls, built once
 
@@ -14,9 +15,8 @@ function colorText(row) {
 }
 
 // A field emptied: nothing is sent, and the field shows the value again.
-function needsNumber(what) {
-  notice('error', ['Not written: ' + what + ' needs a number, such as 1.5 (with a point, not a comma). ' +
-    'The field shows the value in the file again.']);
+function needsNumber(field) {
+  notice('error', [t('page.number.empty', {field: field.getAttribute('aria-label') || field.labels[0].textContent})]);
   render();
 }
 
@@ -35,7 +35,7 @@ function wireTyped(field, done) {
 
 function wireFloat(row) {
   const {key, input} = row;
-  wireTyped(input, (text) => text === '' ? needsNumber(key) : changeFrom(input, key, {value: text}, false));
+  wireTyped(input, (text) => text === '' ? needsNumber(input) : changeFrom(input, key, {value: text}, false));
 }
 
 function wireColor(row) {
@@ -45,8 +45,8 @@ function wireColor(row) {
     if (!state.drag || state.drag.control !== picker) changeFrom(picker, key, {value: colorText(row)}, true);
     endDrag();
   });
-  for (const [field, what] of [[row.channel3, key + ' channel 3'], [row.number, key + ' number']]) {
-    wireTyped(field, (text) => text === '' ? needsNumber(what) : changeFrom(field, key, {value: colorText(row)}, false));
+  for (const field of [row.channel3, row.number]) {
+    wireTyped(field, (text) => text === '' ? needsNumber(field) : changeFrom(field, key, {value: colorText(row)}, false));
   }
 }
 
@@ -94,7 +94,7 @@ function drawFile(file) {
   $('file').textContent = file.file || '';
   $('backup').textContent = file.backup || '';
   $('backup-line').hidden = !file.backup;
-  document.title = 'Glimmerward settings' + (file.closing ? ' – ' + file.closing : '');
+  document.title = file.closing ? t('page.title-with-verdict', {verdict: file.closing}) : t('page.title');
 
   const remarks = $('remarks');
   remarks.replaceChildren();
@@ -124,8 +124,9 @@ function drawFile(file) {
   for (const setting of file.settings) {
     const row = rows.get(setting.key);
     if (!row) continue;
-    row.origin.textContent = setting.line ? 'line ' + setting.line : 'default';
-    row.origin.title = setting.line ? 'Set in line ' + setting.line + ' of the file' : 'Not in the file: the default applies';
+    const line = String(setting.line);
+    row.origin.textContent = setting.line ? t('page.row.line', {line}) : t('page.row.no-line');
+    row.origin.title = setting.line ? t('page.row.line-title', {line}) : t('page.row.no-line-title');
     row.defaultText.textContent = setting.default;
     if (setting.kind === 'color') row.defaultSwatch.style.setProperty('background-color', pickerValue(setting.default.split(/\s+/)));
     const atDefault = setting.value === setting.default;
@@ -155,17 +156,15 @@ function build(first) {
     const list = el('div', {class: 'rows'});
     const section = el('section', {class: 'group', 'aria-labelledby': id}, [el('h2', {id, text: name})]);
     if (settings[0].kind === 'color') {
-      section.append(el('p', {class: 'note', text:
-        'Each colour entry is four channels, whole numbers from 0 to 255, and a number. What the game makes of each channel is not known: ' +
-        'the swatches and colour pickers draw channels 0, 1 and 2 as if they were red, green and blue. That is an assumption, not a fact about the game.'}));
+      section.append(el('p', {class: 'note', text: t('page.colors.note')}));
       section.classList.add('colors');
       list.append(el('div', {class: 'setting head', 'aria-hidden': 'true'}, [
-        el('span', {text: 'Entry'}),
+        el('span', {text: t('page.colors.entry')}),
         el('div', {class: 'controls'}, [
-          el('span', {class: 'field', text: 'Channels 0–2, drawn as red, green, blue (assumed)'}),
-          el('span', {class: 'field', text: 'Channel 3'}),
-          el('span', {class: 'field', text: 'Number'})]),
-        el('span', {text: 'From, default'}), el('span')]));
+          el('span', {class: 'field', text: t('page.colors.channels')}),
+          el('span', {class: 'field', text: t('page.colors.channel-3')}),
+          el('span', {class: 'field', text: t('page.colors.number')})]),
+        el('span', {text: t('page.colors.from-default')}), el('span')]));
     }
     section.append(list);
     for (const setting of settings) list.append(buildRow(setting));
@@ -180,7 +179,7 @@ function buildRow(setting) {
   const row = {key, kind: setting.kind, inputs: []};
   const name = el('div', {class: 'name'}, [
     el('label', {class: 'key', for: id, text: key}),
-    el('span', {class: 'dot', 'aria-hidden': 'true', title: 'Not the default'}),
+    el('span', {class: 'dot', 'aria-hidden': 'true', title: t('page.row.not-default')}),
     el('p', {class: 'desc', id: descId, text: setting.description || ''})]);
   let controls;
   if (setting.kind === 'float') {
@@ -191,12 +190,12 @@ function buildRow(setting) {
   } else {
     row.swatch = el('span', {class: 'swatch', 'aria-hidden': 'true'});
     row.channelsText = el('span', {class: 'channels', 'aria-hidden': 'true'});
-    row.picker = el('input', {id, type: 'color', class: 'picker', 'aria-label': key + ' channels 0 to 2',
-      title: 'Channels 0, 1 and 2, drawn as red, green and blue (assumed)', 'aria-describedby': descId});
+    row.picker = el('input', {id, type: 'color', class: 'picker', 'aria-label': t('page.colors.channels-label', {key}),
+      title: t('page.colors.channels-title'), 'aria-describedby': descId});
     row.channel3 = el('input', {type: 'number', min: '0', max: '255', step: '1', class: 'num small',
-      'aria-label': key + ' channel 3', id: 'ch3-' + key});
+      'aria-label': t('page.colors.channel-3-label', {key}), id: 'ch3-' + key});
     row.number = el('input', {type: 'number', step: setting.step || 'any', inputmode: 'decimal', class: 'num small',
-      'aria-label': key + ' number', id: 'num-' + key});
+      'aria-label': t('page.colors.number-label', {key}), id: 'num-' + key});
     row.inputs.push(row.picker, row.channel3, row.number);
     // The group's header row names these columns for the eye; each control has its own name.
     controls = el('div', {class: 'controls'}, [
@@ -207,21 +206,23 @@ function buildRow(setting) {
   }
   row.origin = el('span', {class: 'origin'});
   row.defaultText = el('span', {class: 'default-value'});
-  const defaultParts = [el('span', {class: 'tiny', text: 'default '}), row.defaultText];
+  // The words around a value, small; the value itself and its swatch as they are.
+  const around = (key, values) => tParts(key, values).map((part) => typeof part === 'string' ? el('span', {class: 'tiny', text: part}) : part);
+  const defaultParts = around('page.row.default', {value: row.defaultText});
   if (setting.kind === 'color') {
     row.defaultSwatch = el('span', {class: 'swatch mini', 'aria-hidden': 'true'});
-    defaultParts.unshift(row.defaultSwatch);
+    defaultParts.splice(defaultParts.indexOf(row.defaultText), 0, row.defaultSwatch);
   }
-  row.reset = el('button', {type: 'button', class: 'reset', 'aria-label': 'Set ' + key + ' back to its default', text: 'Default'});
+  row.reset = el('button', {type: 'button', class: 'reset', 'aria-label': t('page.row.reset-label', {key}), text: t('page.row.reset')});
   row.reset.addEventListener('click', () => {
     const fallback = state.settings.get(key).default;
     if (believed(key) !== fallback) return changeFrom(row.reset, key, {reset: true}, false);
-    notice('info', [key + ' already has its default, ' + fallback + '.']);
+    notice('info', [t('page.row.already-default', {key, value: fallback})]);
     render();
   });
   row.warnings = el('ul', {class: 'row-warnings', hidden: ''});
   const meta = el('div', {class: 'meta'}, [
-    el('span', {class: 'from'}, [el('span', {class: 'tiny', text: 'from '}), row.origin]),
+    el('span', {class: 'from'}, around('page.row.from', {origin: row.origin})),
     el('span', {class: 'def'}, defaultParts)]);
   row.node = el('div', {class: 'setting', id: 'setting-' + key, 'data-key': key},
     [name, controls, meta, row.reset, row.warnings]);

@@ -3,14 +3,15 @@
 // number, so nothing is rounded. Handlers change the state and then call render(); the views
 // that registered with onRender draw from it, and nothing else touches the page's text.
 import {api} from './requests.js';
+import {clock, list, t, tn} from './words.js';
 
 const BURST_GAP_MS = 100; // a drag writes at most this often
 
 // A change is {value: text} or {reset: true}. An undo step is {entry, kind}: `entry` is what
 // one control changed (a whole drag) or what a preset applied or a going back changed,
-// {parts, label}, with `parts` mapping each key to its {before, after} change and `label`
-// naming the preset's apply or the going back; `kind` says whether the step was done, undone
-// or redone.
+// {parts, whole}, with `parts` mapping each key to its {before, after} change and `whole`
+// saying what was applied or gone back to (see answered); `kind` says whether the step was
+// done, undone or redone.
 export const state = {
   file: null,             // the file's state as the server last sent it
   settings: new Map(),    // key -> that state's setting
@@ -70,8 +71,7 @@ export function receive(file) {
 
 // `lines`: the first is the message, any others advice, each on a line of its own.
 export function notice(kind, lines) {
-  const time = new Date().toLocaleTimeString([], {hour: '2-digit', minute: '2-digit', second: '2-digit'});
-  state.notice = {kind, lines, time};
+  state.notice = {kind, lines, time: clock(new Date())};
 }
 
 // ---- the file's state, polled -----------------------------------------------------------------
@@ -84,22 +84,17 @@ export async function checkFile() {
   try {
     const {status, answer} = await api('/api/state?since=' + encodeURIComponent(state.file.version));
     if (status !== 200) throw new Error(answer.refusal || 'status ' + status);
-    if (state.pollFailures) notice('info', ['The settings tool answers again.']);
+    if (state.pollFailures) notice('info', [t('page.poll.answers-again')]);
     state.pollFailures = 0;
     if (asked === state.epoch && !state.inFlight && state.waiting.size === 0 && !answer.unchanged &&
         answer.version !== state.file.version) {
       const was = state.file.version;
       receive(answer);
-      notice('warn', [was === ''
-        ? 'The settings file is there now; the page shows it.'
-        : answer.version === ''
-          ? 'The settings file was deleted or moved outside this page. Changes made here will make it again from the release’s defaults.'
-          : 'The settings file was changed outside this page (by hand or by another program). The page now shows it as it is.']);
+      notice('warn', [t(was === '' ? 'page.file.appeared' : answer.version === '' ? 'page.file.gone' : 'page.file.changed-outside')]);
     }
   } catch (error) {
     if (++state.pollFailures === 2) {
-      notice('error', ['The page cannot reach glimmerward-check: it may have been closed. ' +
-        'Start it again with --page and open the address it shows; changes made here are not written until then.']);
+      notice('error', [t('page.poll.unreachable')]);
     }
   }
   render();
@@ -143,24 +138,25 @@ function pump() {
     (error) => answered(0, {refusal: String(error.message || error)}));
 }
 
-// `label`: the preset applied or the version gone back to, when the request was one, with
-// `words` for its notice.
-export function answered(status, answer, label, words) {
+// `whole`: what the request applied as a whole, when it was no change of fields: {kind: 'preset',
+// name}, {kind: 'paste'}, {kind: 'restore', time} or {kind: 'restore-start'}, whose messages
+// are page.applied.KIND and its kin.
+export function answered(status, answer, whole) {
   const sent = state.inFlight;
   state.inFlight = null;
   state.epoch++;
   const outcome = answer.outcome;
-  if (label && (outcome === 'written' || outcome === 'unchanged')) {
+  if (whole && (outcome === 'written' || outcome === 'unchanged')) {
     if (answer.state) receive(answer.state);
-    appliedWhole(label, answer.changes || [], outcome, answer.history, words);
+    appliedWhole(whole, answer.changes || [], outcome, answer.history);
   } else if (outcome === 'written' || outcome === 'unchanged') {
     if (answer.state) receive(answer.state);
     if (outcome === 'written') {
       const done = (answer.changes || []).map((change) => change.key + ' = ' + change.after);
-      notice('ok', ['Written to the file: ' + (done.length ? done.join('; ') : 'your change') + '.'].concat(
+      notice('ok', [done.length ? t('page.change.written', {changes: list(done)}) : t('page.change.written-unnamed')].concat(
         answer.history ? [answer.history] : []));
     } else if (state.waiting.size === 0) {
-      notice('info', ['The file already said so; nothing was written.']);
+      notice('info', [t('page.change.already')]);
     }
   } else {
     // Nothing was written: what was sent and what waits after it are dropped, the undo steps
@@ -172,7 +168,7 @@ export function answered(status, answer, label, words) {
     for (const step of dropped.reverse()) revertStep(step);
     if (answer.state) receive(answer.state);
     state.typing.clear();
-    notice(outcome === 'stale' ? 'warn' : 'error', refusalLines(status, answer, label));
+    notice(outcome === 'stale' ? 'warn' : 'error', refusalLines(status, answer, whole));
   }
   render();
   pump();
@@ -184,15 +180,14 @@ export function refusalLines(status, answer, whole) {
   // The server's sentences, each ended with a full stop.
   const sentence = (text) => /[.!?]$/.test(text.trim()) ? text.trim() : text.trim() + '.';
   if (answer.outcome) {
-    const lines = ['Not written: ' + (answer.problems || []).map(sentence).join(' ')];
-    if (answer.outcome === 'bad-input' && !whole) lines[0] += ' The field shows the value in the file again.';
-    if (answer.advice) lines.push('What to do: ' + sentence(answer.advice));
+    const problems = (answer.problems || []).map(sentence).join(' ');
+    const lines = [t(answer.outcome === 'bad-input' && !whole ? 'page.change.not-written-field' : 'page.change.not-written', {problems})];
+    if (answer.advice) lines.push(t('page.change.advice', {advice: sentence(answer.advice)}));
     return lines;
   }
-  if (status === 0) {
-    return ['Not written: the page cannot reach glimmerward-check (' + answer.refusal + '). It may have been closed; start it again with --page.'];
-  }
-  return ['Not written: glimmerward-check refused the change (' + status + (answer.refusal ? ': ' + answer.refusal.trim() : '') + ').'];
+  if (status === 0) return [t('page.change.unreachable', {reason: answer.refusal})];
+  return [answer.refusal ? t('page.change.refused', {status: String(status), reason: answer.refusal.trim()})
+    : t('page.change.refused-bare', {status: String(status)})];
 }
 
 // ---- whole-file actions -----------------------------------------------------------------------
@@ -223,31 +218,30 @@ export function actionDone() {
 
 // A preset applied, or a version gone back to: one undo step for all it changed, and what it
 // changed in the notice. `changes`: the writer's own list of each setting changed, before and
-// after; `words`: {done, same} where the notice's words are not a preset's.
-function appliedWhole(label, changes, outcome, history, words) {
+// after.
+function appliedWhole(whole, changes, outcome, history) {
   const parts = new Map();
   for (const change of changes) parts.set(change.key, {before: {value: change.before}, after: {value: change.after}});
-  if (outcome === 'written' && parts.size === 0 && words) {
+  const withHistory = (lines) => lines.concat(history ? [history] : []);
+  if (outcome === 'written' && parts.size === 0 && whole.kind.startsWith('restore')) {
     // A version gone back to may differ from the file in its comments or spacing alone.
-    notice('ok', [words.done + ': no setting’s value changed, only the other lines of the file.'].concat(history ? [history] : []));
+    notice('ok', withHistory([t('page.applied-other-lines.' + whole.kind, whole)]));
     return;
   }
   if (outcome !== 'written' || parts.size === 0) {
-    notice('info', [(words ? words.same : 'The settings already were those of ' + label) + '; nothing was written.']);
+    notice('info', [t('page.applied-already.' + whole.kind, whole)]);
     return;
   }
-  state.undo.push({parts, label});
+  state.undo.push({parts, whole});
   state.redo.length = 0;
-  const shown = [...parts].slice(0, 5).map(([key, part]) => key + ' = ' + part.after.value);
-  const more = parts.size - shown.length;
-  notice('ok', [(words ? words.done : 'Applied ' + label) + ', ' + parts.size + (parts.size === 1 ? ' setting' : ' settings') + ' changed: ' +
-    shown.join('; ') + (more ? '; and ' + more + ' more' : '') + '.', 'Undo takes it back.'].concat(history ? [history] : []));
+  const changed = list([...parts].map(([key, part]) => key + ' = ' + part.after.value), 5);
+  notice('ok', withHistory([tn('page.applied.' + whole.kind, parts.size, {...whole, changes: changed}), t('page.undo.takes-it-back')]));
 }
 
 // ---- undo and redo ----------------------------------------------------------------------------
 
 function newStep(key) {
-  const entry = {parts: new Map([[key, {before: {value: believed(key)}, after: null}]]), label: ''};
+  const entry = {parts: new Map([[key, {before: {value: believed(key)}, after: null}]]), whole: null};
   state.undo.push(entry);
   state.redo.length = 0;
   return {entry, kind: 'do'};
@@ -275,9 +269,9 @@ export function undoOrRedo(kind) {
   pump();  // all of a step's keys in one request
   if (!sent) {
     const [key] = entry.parts.keys();
-    notice('info', [entry.label ? 'The file already has those values.' : 'The file already says ' + key + ' = ' + believed(key) + '.']);
-  } else if (entry.label) {
-    notice('info', [(kind === 'undo' ? 'Taking back ' : 'Applying again ') + entry.label + '.']);
+    notice('info', [entry.whole ? t('page.undo.already-values') : t('page.undo.already-says', {key, value: believed(key)})]);
+  } else if (entry.whole) {
+    notice('info', [t((kind === 'undo' ? 'page.undo.taking-back.' : 'page.undo.applying-again.') + entry.whole.kind, entry.whole)]);
   }
   render();
 }
