@@ -103,7 +103,12 @@ export default {
     'page.colors.channels-title': ['Channels 0, 1 and 2, drawn as red, green and blue (assumed)'],
     'page.colors.channel-3-label': ['{key} channel 3'],
     'page.colors.number-label': ['{key} number'],
-    'page.number.empty': ['Not written: {field} needs a number, such as 1.5 (with a point, not a comma). The field shows the value in the file again.'],
+    'page.number.empty': ['Not written: {field} needs a number, such as {example}. The field shows the value in the file again.'],
+    'page.number.quoted': ['“{mark}”'],
+    'page.number.not-a-number': ['Not written: “{text}” in {field} is no number. Write one such as {example}.'],
+    'page.number.several-separators': ['Not written: “{text}” in {field} has more than one separator, so it could be read in more than one way. Write the number without thousands separators, with {decimal} before its decimals, such as {example}.'],
+    'page.number.grouping': ['Not written: in “{text}” in {field}, “{mark}” is no decimal separator and may separate thousands, so the number is unclear. Write {decimal} before the decimals, such as {example}, and no thousands separators.'],
+    'page.number.maybe-grouping': ['Not written: “{text}” in {field} is unclear: the point may separate thousands or decimals here. Write {example} for decimals, and thousands without a separator.'],
 
     'page.presets.title': ['Presets'],
     'page.presets.name': ['Name'],

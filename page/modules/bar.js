@@ -37,7 +37,7 @@ export function wireBar() {
   // where they keep undoing the typing.
   document.addEventListener('keydown', (event) => {
     if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
-    const typing = event.target.matches && event.target.matches('input[type="number"], input[type="search"]');
+    const typing = event.target.matches && event.target.matches('input.num, input[type="search"]');
     const letter = event.key.toLowerCase();
     if (typing || (letter !== 'z' && letter !== 'y')) return;
     event.preventDefault();

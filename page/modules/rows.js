@@ -2,30 +2,49 @@
 // the search over their names, and the problems' links to their rows.
 import {$, el} from './dom.js';
 import {believed, changeFrom, endDrag, notice, onRender, render, state} from './state.js';
-import {t, tParts} from './words.js';
+import {readNumber, separators, shownNumber, stepNumber} from './numbers.js';
+import {language, list, t, tParts} from './words.js';
 
 const rows = new Map();   // key -> the row's controls, built once
 
-// The colour's five fields as the file writes them: channels 0-2 from the picker, channel 3
-// and the number as their fields' texts stand.
+// The decimal separator of the language shown.
+const separatorsShown = separators(language);
+
+const fieldName = (field) => field.getAttribute('aria-label') || field.labels[0].textContent;
+
+// The colour's five fields as the file writes them: channels 0-2 from the picker, channel 3 as
+// its field stands, and the number as the page reads its field (or, while that holds no
+// number, as the file has it).
 function colorText(row) {
   const hex = row.picker.value;
   const channels = [1, 3, 5].map((at) => String(parseInt(hex.slice(at, at + 2), 16)));
-  return channels.concat(row.channel3.value.trim(), row.number.value.trim()).join(' ');
+  const number = readNumber(row.number.value, language).value || believed(row.key).split(/\s+/)[4];
+  return channels.concat(row.channel3.value.trim(), number).join(' ');
 }
 
 // A field emptied: nothing is sent, and the field shows the value again.
 function needsNumber(field) {
-  notice('error', [t('page.number.empty', {field: field.getAttribute('aria-label') || field.labels[0].textContent})]);
+  notice('error', [t('page.number.empty', {field: fieldName(field), example: 1.5})]);
+  render();
+}
+
+// A text that is no number, or could be two: nothing is sent, the field keeps the text, marked,
+// and the notice says why and how to write it.
+function refuseNumber(field, text, problem) {
+  const {decimal} = separatorsShown;
+  const marks = text.replace(/^[-+]|[0-9]|[eE][-+]?[0-9]+$/g, '');
+  notice('error', [t('page.number.' + problem, {field: fieldName(field), text, mark: marks[0] || '', example: 1.5,
+    decimal: list([...new Set([decimal, '.'])].map((mark) => t('page.number.quoted', {mark})), Infinity, 'disjunction')})]);
+  field.classList.add('bad');
   render();
 }
 
 // A typed field: what the player types is theirs until they leave the field or press Enter.
-function wireTyped(field, done) {
+// `marked(field)`: whether what it holds now is no value.
+function wireTyped(field, marked, done) {
   field.addEventListener('input', () => {
     state.typing.add(field);
-    const {badInput, rangeOverflow, rangeUnderflow} = field.validity;
-    field.classList.toggle('bad', badInput || rangeOverflow || rangeUnderflow);
+    field.classList.toggle('bad', marked(field));
   });
   field.addEventListener('change', () => {
     state.typing.delete(field);
@@ -33,21 +52,45 @@ function wireTyped(field, done) {
   });
 }
 
-function wireFloat(row) {
-  const {key, input} = row;
-  wireTyped(input, (text) => text === '' ? needsNumber(input) : changeFrom(input, key, {value: text}, false));
+// A number field, read in the language shown; the arrow keys step it by its setting's step,
+// as a browser's own number field does.
+function wireNumber(field, step, done) {
+  const read = (text) => readNumber(text, language);
+  wireTyped(field, () => !['empty', undefined].includes(read(field.value).problem), (text) => {
+    const {value, problem} = read(text);
+    if (problem === 'empty') return needsNumber(field);
+    if (problem) {
+      state.typing.add(field);
+      return refuseNumber(field, text, problem);
+    }
+    done(value);
+  });
+  field.addEventListener('keydown', (event) => {
+    if ((event.key !== 'ArrowUp' && event.key !== 'ArrowDown') || event.altKey || event.ctrlKey || event.metaKey) return;
+    const {value} = read(field.value);
+    const next = value && stepNumber(value, step === 'any' ? '1' : step, event.key === 'ArrowUp' ? 1 : -1);
+    if (!next) return;
+    event.preventDefault();
+    field.value = shownNumber(next, language);
+    field.dispatchEvent(new Event('change'));
+  });
 }
 
-function wireColor(row) {
+function wireFloat(row, step) {
+  const {key, input} = row;
+  wireNumber(input, step, (value) => changeFrom(input, key, {value}, false));
+}
+
+function wireColor(row, step) {
   const {key, picker} = row;
   picker.addEventListener('input', () => changeFrom(picker, key, {value: colorText(row)}, true));
   picker.addEventListener('change', () => {
     if (!state.drag || state.drag.control !== picker) changeFrom(picker, key, {value: colorText(row)}, true);
     endDrag();
   });
-  for (const field of [row.channel3, row.number]) {
-    wireTyped(field, (text) => text === '' ? needsNumber(field) : changeFrom(field, key, {value: colorText(row)}, false));
-  }
+  wireTyped(row.channel3, ({validity}) => validity.badInput || validity.rangeOverflow || validity.rangeUnderflow,
+    (text) => text === '' ? needsNumber(row.channel3) : changeFrom(row.channel3, key, {value: colorText(row)}, false));
+  wireNumber(row.number, step, () => changeFrom(row.number, key, {value: colorText(row)}, false));
 }
 
 const hex2 = (n) => Number(n).toString(16).padStart(2, '0');
@@ -75,13 +118,13 @@ function drawControls(state, row, value) {
     input.classList.remove('bad');
   };
   if (row.kind === 'float') {
-    put(row.input, value);
+    put(row.input, shownNumber(value, language));
     return;
   }
   const fields = value.split(/\s+/);
   if (!state.drag || state.drag.control !== row.picker) put(row.picker, pickerValue(fields));
   put(row.channel3, fields[3]);
-  put(row.number, fields[4]);
+  put(row.number, shownNumber(fields[4] || '', language));
   row.swatch.style.setProperty('background-color', row.picker.value);
   row.channelsText.textContent = fields.slice(0, 3).join(' ');
 }
@@ -183,10 +226,11 @@ function buildRow(setting) {
     el('p', {class: 'desc', id: descId, text: setting.description || ''})]);
   let controls;
   if (setting.kind === 'float') {
-    row.input = el('input', {id, type: 'number', step: setting.step || 'any', inputmode: 'decimal', 'aria-describedby': descId, class: 'num'});
+    row.input = el('input', {id, type: 'text', inputmode: 'decimal', autocomplete: 'off', spellcheck: 'false',
+      'aria-describedby': descId, class: 'num'});
     row.inputs.push(row.input);
     controls = el('div', {class: 'controls'}, [row.input]);
-    wireFloat(row);
+    wireFloat(row, setting.step || 'any');
   } else {
     row.swatch = el('span', {class: 'swatch', 'aria-hidden': 'true'});
     row.channelsText = el('span', {class: 'channels', 'aria-hidden': 'true'});
@@ -194,7 +238,7 @@ function buildRow(setting) {
       title: t('page.colors.channels-title'), 'aria-describedby': descId});
     row.channel3 = el('input', {type: 'number', min: '0', max: '255', step: '1', class: 'num small',
       'aria-label': t('page.colors.channel-3-label', {key}), id: 'ch3-' + key});
-    row.number = el('input', {type: 'number', step: setting.step || 'any', inputmode: 'decimal', class: 'num small',
+    row.number = el('input', {type: 'text', inputmode: 'decimal', autocomplete: 'off', spellcheck: 'false', class: 'num small',
       'aria-label': t('page.colors.number-label', {key}), id: 'num-' + key});
     row.inputs.push(row.picker, row.channel3, row.number);
     // The group's header row names these columns for the eye; each control has its own name.
@@ -202,7 +246,7 @@ function buildRow(setting) {
       el('span', {class: 'field'}, [row.swatch, row.picker, row.channelsText]),
       el('span', {class: 'field'}, [row.channel3]),
       el('span', {class: 'field'}, [row.number])]);
-    wireColor(row);
+    wireColor(row, setting.step || 'any');
   }
   row.origin = el('span', {class: 'origin'});
   row.defaultText = el('span', {class: 'default-value'});

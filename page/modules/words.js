@@ -73,11 +73,12 @@ export const tParts = (key, values = {}) => {
   return found ? pieces(found.forms[0], values) : [key];
 };
 
-// Items as one list in the language ("a, b, and c"); beyond `most`, the rest counted.
-export function list(items, most = Infinity) {
+// Items as one list in the language ("a, b, c"), or with `type` 'disjunction' as choices ("a or
+// b"); beyond `most`, the rest counted.
+export function list(items, most = Infinity, type = 'unit') {
   const shownItems = items.slice(0, most);
   if (items.length > shownItems.length) shownItems.push(tn('page.list.more', items.length - shownItems.length));
-  return new Intl.ListFormat(language, {type: 'unit', style: 'short'}).format(shownItems);
+  return new Intl.ListFormat(language, {type, style: type === 'unit' ? 'short' : 'long'}).format(shownItems);
 }
 
 // A date and time, or a time alone, in the language and the player's own time zone.
