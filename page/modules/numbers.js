@@ -14,7 +14,8 @@ export function separators(language) {
 export const shownNumber = (text, language) => text.replace('.', separators(language).decimal);
 
 // What the player wrote, read in `language`: {value} with the text the file takes (the point
-// as its decimal separator), or {problem}, one of
+// as its decimal separator), or {problem, mark} with the separator at fault, if one, and the
+// problem one of
 //   'empty'
 //   'not-a-number'        letters, or no digit at all
 //   'several-separators'  more than one point, comma or group (1.500,5)
@@ -31,11 +32,11 @@ export function readNumber(written, language) {
   const [, sign, digits, exponent = ''] = parts;
   const marks = digits.match(/[^0-9]/gu) || [];
   if (marks.some((mark) => /\p{L}/u.test(mark))) return {problem: 'not-a-number'};
-  if (marks.length > 1) return {problem: 'several-separators'};
+  if (marks.length > 1) return {problem: 'several-separators', mark: marks[1]};
   if (marks.length === 1) {
     const mark = marks[0];
-    if (mark !== '.' && mark !== decimal) return {problem: 'grouping'};
-    if (mark === '.' && decimal !== '.' && /\.[0-9]{3}$/.test(digits)) return {problem: 'maybe-grouping'};
+    if (mark !== '.' && mark !== decimal) return {problem: 'grouping', mark};
+    if (mark === '.' && decimal !== '.' && /\.[0-9]{3}$/.test(digits)) return {problem: 'maybe-grouping', mark};
   }
   return {value: sign + digits.replace(marks[0] || '.', '.') + exponent};
 }

@@ -7,8 +7,8 @@ import {language, list, t, tParts} from './words.js';
 
 const rows = new Map();   // key -> the row's controls, built once
 
-// The decimal separator of the language shown.
-const separatorsShown = separators(language);
+// The decimal separator of the language shown, and the point, which the fields take as well.
+const decimalMarks = [...new Set([separators(language).decimal, '.'])];
 
 const fieldName = (field) => field.getAttribute('aria-label') || field.labels[0].textContent;
 
@@ -30,11 +30,9 @@ function needsNumber(field) {
 
 // A text that is no number, or could be two: nothing is sent, the field keeps the text, marked,
 // and the notice says why and how to write it.
-function refuseNumber(field, text, problem) {
-  const {decimal} = separatorsShown;
-  const marks = text.replace(/^[-+]|[0-9]|[eE][-+]?[0-9]+$/g, '');
-  notice('error', [t('page.number.' + problem, {field: fieldName(field), text, mark: marks[0] || '', example: 1.5,
-    decimal: list([...new Set([decimal, '.'])].map((mark) => t('page.number.quoted', {mark})), Infinity, 'disjunction')})]);
+function refuseNumber(field, text, {problem, mark = ''}) {
+  const decimal = list(decimalMarks.map((each) => t('page.number.quoted', {mark: each})), Infinity, 'disjunction');
+  notice('error', [t('page.number.' + problem, {field: fieldName(field), text, mark, decimal, example: 1.5})]);
   field.classList.add('bad');
   render();
 }
@@ -55,19 +53,19 @@ function wireTyped(field, marked, done) {
 // A number field, read in the language shown; the arrow keys step it by its setting's step,
 // as a browser's own number field does.
 function wireNumber(field, step, done) {
-  const read = (text) => readNumber(text, language);
-  wireTyped(field, () => !['empty', undefined].includes(read(field.value).problem), (text) => {
-    const {value, problem} = read(text);
-    if (problem === 'empty') return needsNumber(field);
-    if (problem) {
+  const noValue = (text) => !['empty', undefined].includes(readNumber(text, language).problem);
+  wireTyped(field, () => noValue(field.value), (text) => {
+    const read = readNumber(text, language);
+    if (read.problem === 'empty') return needsNumber(field);
+    if (read.problem) {
       state.typing.add(field);
-      return refuseNumber(field, text, problem);
+      return refuseNumber(field, text, read);
     }
-    done(value);
+    done(read.value);
   });
   field.addEventListener('keydown', (event) => {
     if ((event.key !== 'ArrowUp' && event.key !== 'ArrowDown') || event.altKey || event.ctrlKey || event.metaKey) return;
-    const {value} = read(field.value);
+    const {value} = readNumber(field.value, language);
     const next = value && stepNumber(value, step === 'any' ? '1' : step, event.key === 'ArrowUp' ? 1 : -1);
     if (!next) return;
     event.preventDefault();

@@ -1007,7 +1007,7 @@ TEST_F(PageServerTest, RefusesEveryRequestThatBreaksTheRulesAndChangesNothing) {
         {"the page with the key as its pass", http::verb::get, "/", {{"Cookie", passName() + "=" + key}}, "", 403},
         {"the style without the pass", http::verb::get, "/page.css", {}, "", 403},
         {"the style with the key in the query", http::verb::get, "/page.css?key=" + key, {}, "", 403},
-        {"a script with the key as a header", http::verb::get, "/page.js", api(), "", 403},
+        {"a module with the key as a header", http::verb::get, "/modules/main.js", api(), "", 403},
         {"the page with the pass twice", http::verb::get, "/", {{"Cookie", passed}, {"Cookie", passed}}, "", 400},
         {"the style by POST", http::verb::post, "/page.css", {{"Cookie", passed}}, "", 405},
         {"the state without the key", http::verb::get, "/api/state", {}, "", 403},

@@ -328,12 +328,12 @@ test('1,5 typed on the English page writes nothing, and the page says why', asyn
 
 test('the numbers module reads a number as German, French and English players write it', async () => {
   const cases = [  // language, what the player wrote, what the file gets (or null: refused, and why)
-    ['de', '1,5', '1.5'], ['fr', '1,5', '1.5'], ['en', '1,5', null, 'grouping'],
+    ['de', '1,5', '1.5'], ['fr', '1,5', '1.5'], ['en', '1,5', null, 'grouping', ','],
     ['de', '1.5', '1.5'], ['fr', '1.5', '1.5'], ['en', '1.5', '1.5'],
-    ['de', '1.500', null, 'maybe-grouping'], ['fr', '1.500', null, 'maybe-grouping'], ['en', '1.500', '1.500'],
-    ['de', '1.500,5', null, 'several-separators'], ['fr', '1.500,5', null, 'several-separators'],
-    ['en', '1.500,5', null, 'several-separators'], ['en', '1,000.5', null, 'several-separators'],
-    ['fr', '1\u202f500', null, 'grouping'], ['de', '1 500', null, 'grouping'], ['de', "1'500", null, 'grouping'],
+    ['de', '1.500', null, 'maybe-grouping', '.'], ['fr', '1.500', null, 'maybe-grouping', '.'], ['en', '1.500', '1.500'],
+    ['de', '1.500,5', null, 'several-separators', ','], ['fr', '1.500,5', null, 'several-separators', ','],
+    ['en', '1.500,5', null, 'several-separators', ','], ['en', '1,000.5', null, 'several-separators', '.'],
+    ['fr', '1\u202f500', null, 'grouping', '\u202f'], ['de', '1 500', null, 'grouping', ' '], ['de', "1'500", null, 'grouping', "'"],
     ['de', '-0,25', '-0.25'], ['de', '2', '2'], ['en', '1e-05', '1e-05'],
     ['de', '1,5x', null, 'not-a-number'], ['en', 'abc', null, 'not-a-number'], ['en', '.', null, 'not-a-number'],
     ['en', '  ', null, 'empty'],
@@ -345,8 +345,9 @@ test('the numbers module reads a number as German, French and English players wr
       shown: ['de', 'fr', 'en'].map((language) => shownNumber('0.0030566407', language)),
     };
   }, cases.map(([language, text]) => [language, text]));
-  cases.forEach(([language, text, value, problem], i) => {
-    assert.deepEqual(read.read[i], value === null ? {problem} : {value}, `${language} "${text}"`);
+  cases.forEach(([language, text, value, problem, mark], i) => {
+    const refused = mark === undefined ? {problem} : {problem, mark};
+    assert.deepEqual(read.read[i], value === null ? refused : {value}, `${language} "${text}"`);
   });
   assert.deepEqual(read.shown, ['0,0030566407', '0,0030566407', '0.0030566407']);
 });
