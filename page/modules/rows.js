@@ -91,6 +91,15 @@ function wireColor(row, step) {
   wireNumber(row.number, step, () => changeFrom(row.number, key, {value: colorText(row)}, false));
 }
 
+// A setting's value text as the page shows it: a number, or a colour entry's fifth field, with
+// the language's decimal separator; the channels are whole numbers.
+function shownValue(kind, text) {
+  if (kind === 'float') return shownNumber(text, language);
+  const fields = text.split(/\s+/);
+  if (fields.length > 4) fields[4] = shownNumber(fields[4], language);
+  return fields.join(' ');
+}
+
 const hex2 = (n) => Number(n).toString(16).padStart(2, '0');
 const pickerValue = (channels) => '#' + channels.slice(0, 3).map(hex2).join('');
 
@@ -168,7 +177,7 @@ function drawFile(file) {
     const line = String(setting.line);
     row.origin.textContent = setting.line ? t('page.row.line', {line}) : t('page.row.no-line');
     row.origin.title = setting.line ? t('page.row.line-title', {line}) : t('page.row.no-line-title');
-    row.defaultText.textContent = setting.default;
+    row.defaultText.textContent = shownValue(setting.kind, setting.default);
     if (setting.kind === 'color') row.defaultSwatch.style.setProperty('background-color', pickerValue(setting.default.split(/\s+/)));
     const atDefault = setting.value === setting.default;
     // Still focusable at the default, so that the keyboard's place is kept after a click.
@@ -259,7 +268,7 @@ function buildRow(setting) {
   row.reset.addEventListener('click', () => {
     const fallback = state.settings.get(key).default;
     if (believed(key) !== fallback) return changeFrom(row.reset, key, {reset: true}, false);
-    notice('info', [t('page.row.already-default', {key, value: fallback})]);
+    notice('info', [t('page.row.already-default', {key, value: shownValue(setting.kind, fallback)})]);
     render();
   });
   row.warnings = el('ul', {class: 'row-warnings', hidden: ''});
