@@ -268,7 +268,7 @@ public:
     PageSite& operator=(const PageSite&) = delete;
 
     // Answers `request` through `reply`: at once, or for a change once the writer has made it.
-    // Whether it carried the page's key.
+    // Whether it carried the page's key, or the pass that the key's answer gave.
     bool answer(const Request& request, const Reply& reply);
     void run();
     // Forgets a connection that is closing; nothing when it is already forgotten.

@@ -3,12 +3,12 @@
 import {$, el} from './dom.js';
 import {believed, changeFrom, endDrag, notice, onRender, render, state} from './state.js';
 import {readNumber, separators, shownNumber, stepNumber} from './numbers.js';
-import {language, list, t, tParts} from './words.js';
+import {list, numbersLanguage, t, tParts} from './words.js';
 
 const rows = new Map();   // key -> the row's controls, built once
 
 // The decimal separator of the language shown, and the point, which the fields take as well.
-const decimalMarks = [...new Set([separators(language).decimal, '.'])];
+const decimalMarks = [...new Set([separators(numbersLanguage).decimal, '.'])];
 
 const fieldName = (field) => field.getAttribute('aria-label') || field.labels[0].textContent;
 
@@ -18,7 +18,7 @@ const fieldName = (field) => field.getAttribute('aria-label') || field.labels[0]
 function colorText(row) {
   const hex = row.picker.value;
   const channels = [1, 3, 5].map((at) => String(parseInt(hex.slice(at, at + 2), 16)));
-  const number = readNumber(row.number.value, language).value || believed(row.key).split(/\s+/)[4];
+  const number = readNumber(row.number.value, numbersLanguage).value || believed(row.key).split(/\s+/)[4];
   return channels.concat(row.channel3.value.trim(), number).join(' ');
 }
 
@@ -53,9 +53,9 @@ function wireTyped(field, marked, done) {
 // A number field, read in the language shown; the arrow keys step it by its setting's step,
 // as a browser's own number field does.
 function wireNumber(field, step, done) {
-  const noValue = (text) => !['empty', undefined].includes(readNumber(text, language).problem);
+  const noValue = (text) => !['empty', undefined].includes(readNumber(text, numbersLanguage).problem);
   wireTyped(field, () => noValue(field.value), (text) => {
-    const read = readNumber(text, language);
+    const read = readNumber(text, numbersLanguage);
     if (read.problem === 'empty') return needsNumber(field);
     if (read.problem) {
       state.typing.add(field);
@@ -65,11 +65,11 @@ function wireNumber(field, step, done) {
   });
   field.addEventListener('keydown', (event) => {
     if ((event.key !== 'ArrowUp' && event.key !== 'ArrowDown') || event.altKey || event.ctrlKey || event.metaKey) return;
-    const {value} = readNumber(field.value, language);
+    const {value} = readNumber(field.value, numbersLanguage);
     const next = value && stepNumber(value, step === 'any' ? '1' : step, event.key === 'ArrowUp' ? 1 : -1);
     if (!next) return;
     event.preventDefault();
-    field.value = shownNumber(next, language);
+    field.value = shownNumber(next, numbersLanguage);
     field.dispatchEvent(new Event('change'));
   });
 }
@@ -94,9 +94,9 @@ function wireColor(row, step) {
 // A setting's value text as the page shows it: a number, or a colour entry's fifth field, with
 // the language's decimal separator; the channels are whole numbers.
 function shownValue(kind, text) {
-  if (kind === 'float') return shownNumber(text, language);
+  if (kind === 'float') return shownNumber(text, numbersLanguage);
   const fields = text.split(/\s+/);
-  if (fields.length > 4) fields[4] = shownNumber(fields[4], language);
+  if (fields.length > 4) fields[4] = shownNumber(fields[4], numbersLanguage);
   return fields.join(' ');
 }
 
@@ -125,13 +125,13 @@ function drawControls(state, row, value) {
     input.classList.remove('bad');
   };
   if (row.kind === 'float') {
-    put(row.input, shownNumber(value, language));
+    put(row.input, shownNumber(value, numbersLanguage));
     return;
   }
   const fields = value.split(/\s+/);
   if (!state.drag || state.drag.control !== row.picker) put(row.picker, pickerValue(fields));
   put(row.channel3, fields[3]);
-  put(row.number, shownNumber(fields[4] || '', language));
+  put(row.number, shownNumber(fields[4] || '', numbersLanguage));
   row.swatch.style.setProperty('background-color', row.picker.value);
   row.channelsText.textContent = fields.slice(0, 3).join(' ');
 }

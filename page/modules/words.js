@@ -20,8 +20,10 @@ function catalogFor(languages) {
 
 const shown = catalogFor(navigator.languages || [navigator.language || 'en']);
 
-// The code of the language shown ("en"), for what the browser formats in it.
+// The code of the language shown ("en"), for what the browser formats in it; a catalog may name
+// another language whose way of writing numbers it takes (`numbers`).
 export const language = shown.code;
+export const numbersLanguage = shown.numbers || shown.code;
 
 // The catalog and forms that hold `key`: the shown language's, else English's.
 function formsOf(key) {
@@ -30,7 +32,7 @@ function formsOf(key) {
   return null;
 }
 
-const numbers = new Intl.NumberFormat(language);
+const numbers = new Intl.NumberFormat(numbersLanguage);
 
 // A value put in a message: a number in the language's digits and grouping, anything else as text.
 const valueText = (value) => typeof value === 'number' ? numbers.format(value) : String(value);
