@@ -338,7 +338,7 @@ test('the numbers module reads a number as German, French and English players wr
     ['de', '1,5x', null, 'not-a-number'], ['en', 'abc', null, 'not-a-number'], ['en', '.', null, 'not-a-number'],
     ['en', '  ', null, 'empty'],
   ];
-  const read = await page.evaluate(async (written) => {
+  const got = await page.evaluate(async (written) => {
     const {readNumber, shownNumber} = await import('/modules/numbers.js');
     return {
       read: written.map(([language, text]) => readNumber(text, language)),
@@ -347,9 +347,9 @@ test('the numbers module reads a number as German, French and English players wr
   }, cases.map(([language, text]) => [language, text]));
   cases.forEach(([language, text, value, problem, mark], i) => {
     const refused = mark === undefined ? {problem} : {problem, mark};
-    assert.deepEqual(read.read[i], value === null ? refused : {value}, `${language} "${text}"`);
+    assert.deepEqual(got.read[i], value === null ? refused : {value}, `${language} "${text}"`);
   });
-  assert.deepEqual(read.shown, ['0,0030566407', '0,0030566407', '0.0030566407']);
+  assert.deepEqual(got.shown, ['0,0030566407', '0,0030566407', '0.0030566407']);
 });
 
 test('a right-to-left page mirrors: a row\'s first part sits right of its last', async () => {
