@@ -1,10 +1,14 @@
 // Files the checker carries in itself, put in at build time by cmake/Embed.cmake.
 #pragma once
 
+#include <span>
 #include <string_view>
 
-// The settings page: index.html with page.css and page.js in it.
-std::string_view SettingsPage();
-// The Content-Security-Policy sources that allow exactly the page's inline style and script.
-std::string_view SettingsPageStyleSource();
-std::string_view SettingsPageScriptSource();
+// A carried file: its path relative to the folder it came from, and its bytes.
+struct EmbeddedFile {
+    std::string_view path;
+    std::string_view bytes;
+};
+
+// The settings page's files, by their paths under page/: index.html, page.css and the scripts.
+std::span<const EmbeddedFile> SettingsPageFiles();

@@ -70,8 +70,9 @@ constexpr std::size_t ConnectionLimit = 100;
 constexpr auto FirstAcceptPause = std::chrono::milliseconds(25);
 constexpr auto LongestAcceptPause = std::chrono::milliseconds(1000);
 constexpr std::string_view KeyHeader = "X-Glimmerward-Key";
+constexpr std::string_view LacksKey = "The request lacks the page's key: open the page from the address that glimmerward-check shows.";
 // Headers that decide how a request is taken: two of one are refused rather than guessed at.
-constexpr std::string_view OnceOnlyHeaders[] = {"Host", "Origin", "Content-Type", "Content-Length", KeyHeader};
+constexpr std::string_view OnceOnlyHeaders[] = {"Host", "Origin", "Content-Type", "Content-Length", "Cookie", KeyHeader};
 
 Response Answer(http::status status, unsigned version, std::string_view type, std::string body) {
     Response response{status, version};
@@ -98,13 +99,40 @@ Response NotAllowed(unsigned version, std::string_view allowed) {
     return response;
 }
 
-// The page itself: it may run only its own inline script and style, and talk only to here.
-Response PageAnswer(unsigned version) {
-    Response response = Answer(http::status::ok, version, "text/html; charset=utf-8", std::string(SettingsPage()));
-    response.set("Content-Security-Policy",
-                 "default-src 'none'; style-src " + std::string(SettingsPageStyleSource()) + "; script-src " +
-                     std::string(SettingsPageScriptSource()) +
-                     "; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+// The page's own files: each may run only scripts and styles from here, talk only to here,
+// and be shown in no other page's frame.
+constexpr std::string_view PagePolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
+
+struct FileType {
+    std::string_view extension;
+    std::string_view type;
+};
+
+constexpr FileType PageFileTypes[] = {
+    {".html", "text/html; charset=utf-8"},
+    {".css", "text/css; charset=utf-8"},
+    {".js", "text/javascript; charset=utf-8"},
+};
+
+// The page's file at `path`, "/" being index.html; none at any other path.
+const EmbeddedFile* FindPageFile(std::string_view path) {
+    if (!path.starts_with('/')) return nullptr;
+    const std::string_view wanted = path == "/" ? std::string_view("index.html") : path.substr(1);
+    for (const EmbeddedFile& file : SettingsPageFiles()) {
+        if (file.path == wanted) return &file;
+    }
+    return nullptr;
+}
+
+Response PageFileAnswer(const EmbeddedFile& file, unsigned version) {
+    std::string_view type = "application/octet-stream";
+    for (const FileType& known : PageFileTypes) {
+        if (file.path.ends_with(known.extension)) type = known.type;
+    }
+    Response response = Answer(http::status::ok, version, type, std::string(file.bytes));
+    response.set("Content-Security-Policy", PagePolicy);
     return response;
 }
 
@@ -185,6 +213,17 @@ std::string_view WithoutBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The value of cookie `name` in a Cookie header ("a=1; b=2"); empty when it has none.
+std::string_view CookieValue(std::string_view header, std::string_view name) {
+    while (!header.empty()) {
+        const std::size_t end = std::min(header.find(';'), header.size());
+        const std::string_view pair = WithoutBlanks(header.substr(0, end));
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') return pair.substr(name.size() + 1);
+        header.remove_prefix(std::min(end + 1, header.size()));
+    }
+    return {};
+}
+
 // "application/json", with parameters ("; charset=utf-8") or without; the body is read as
 // UTF-8, so a charset must name that one.
 bool IsJson(std::string_view contentType) {
@@ -229,7 +268,7 @@ public:
     PageSite& operator=(const PageSite&) = delete;
 
     // Answers `request` through `reply`: at once, or for a change once the writer has made it.
-    // Whether it carried the page's key.
+    // Whether it carried the page's key, or the pass that the key's answer gave.
     bool answer(const Request& request, const Reply& reply);
     void run();
     // Forgets a connection that is closing; nothing when it is already forgotten.
@@ -241,6 +280,10 @@ public:
     PageFile file;
     std::function<void(const std::string&)> say;
     std::string key;
+    // What the browser that came with the key shows for the page's own files, which it cannot
+    // ask for with a header of the script's: a cookie of its own, so that the key itself goes
+    // to no other server on this computer (a cookie goes to every port of 127.0.0.1).
+    std::string pass;
     std::string port;
     std::string problem;
     // The settings file's version as this server last saw it, on the loop alone: a poll that
@@ -269,6 +312,9 @@ private:
     void answerApi(const Request& request, const ApiRoute& route, const Target& target, bool keyed, const Reply& reply);
     void answerState(const std::optional<std::string>& since, unsigned version, const Reply& reply);
     void write(std::function<ChangeAnswer()> job, unsigned version, Reply reply);
+    Response answerFile(const Request& request, const EmbeddedFile& page, bool withKey, bool withPass) const;
+    // The pass's cookie, named for this server's port, so that two checkers' pages never meet.
+    std::string passName() const { return "glimmerward-" + port; }
     bool ownAddress(std::string_view host, std::string_view scheme) const {
         return host == std::string(scheme) + "127.0.0.1:" + port || host == std::string(scheme) + "localhost:" + port;
     }
@@ -370,8 +416,8 @@ private:
 };
 
 PageSite::PageSite(PageFile pageFile, std::function<void(const std::string&)> sayLine)
-    : file(std::move(pageFile)), say(std::move(sayLine)), key(NewPageKey()) {
-    if (key.empty()) {
+    : file(std::move(pageFile)), say(std::move(sayLine)), key(NewPageKey()), pass(NewPageKey()) {
+    if (key.empty() || pass.empty()) {
         problem = "the system gave no random numbers for the page's secret key";
         return;
     }
@@ -495,27 +541,41 @@ bool PageSite::answer(const Request& request, const Reply& reply) {
     }
     const Target target = SplitTarget(request.target());
     const bool api = target.path.starts_with("/api/");
-    const bool keyed = api ? SameKey(request[KeyHeader], key)
-                           : target.path == "/" && SameKey(QueryValue(target.query, "key").value_or(""), key);
-    if (keyed && firstKeyed) std::exchange(firstKeyed, nullptr)();
+    const bool withKey = api ? SameKey(request[KeyHeader], key)
+                             : target.path == "/" && SameKey(QueryValue(target.query, "key").value_or(""), key);
+    const bool withPass = !api && SameKey(CookieValue(request[http::field::cookie], passName()), pass);
+    const bool keyed = withKey || withPass;
+    if (withKey && firstKeyed) std::exchange(firstKeyed, nullptr)();
 
-    if (target.path == "/") {
-        // The page holds no data: a reload after its script took the key out of the address works.
-        reply(request.method() == http::verb::get ? PageAnswer(version) : NotAllowed(version, "GET"));
+    if (const EmbeddedFile* page = FindPageFile(target.path)) {
+        reply(answerFile(request, *page, withKey, withPass));
     } else if (const ApiRoute* route = FindApiRoute(target.path)) {
-        answerApi(request, *route, target, keyed, reply);
+        answerApi(request, *route, target, withKey, reply);
     } else {
         reply(Refusal(http::status::not_found, version, "There is nothing at this address."));
     }
     return keyed;
 }
 
+// A file of the page goes only to the browser that came with the key: the page's address holds
+// it, and that answer gives the pass that its other files, and a reload once the script took the
+// key out of the address bar, come with.
+Response PageSite::answerFile(const Request& request, const EmbeddedFile& page, bool withKey, bool withPass) const {
+    const unsigned version = request.version();
+    if (!withKey && !withPass) {
+        return Refusal(http::status::forbidden, version, LacksKey);
+    }
+    if (request.method() != http::verb::get) return NotAllowed(version, "GET");
+    Response response = PageFileAnswer(page, version);
+    if (withKey) response.set(http::field::set_cookie, passName() + "=" + pass + "; Path=/; HttpOnly; SameSite=Strict");
+    return response;
+}
+
 void PageSite::answerApi(const Request& request, const ApiRoute& route, const Target& target, bool keyed,
                          const Reply& reply) {
     const unsigned version = request.version();
     if (!keyed) {
-        return reply(Refusal(http::status::forbidden, version,
-                             "The request lacks the page's key: open the page from the address that glimmerward-check shows."));
+        return reply(Refusal(http::status::forbidden, version, LacksKey));
     }
     if (request.method() != route.method) return reply(NotAllowed(version, route.method == http::verb::get ? "GET" : "POST"));
     const auto answerNow = [&reply, version](const ChangeAnswer& answer) {

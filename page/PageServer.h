@@ -1,7 +1,7 @@
 // The settings page, served to this computer alone: HTTP on 127.0.0.1 at a free port, every
-// request checked for the page's own address. The page's own file holds no data and is served
-// to any such request; every /api request needs the secret key before anything is read or
-// written. Nothing in a request names a file: it shows and changes the one settings file
+// request checked for the page's own address. The page's files (index.html, its style and its
+// scripts) hold no data and go only to the browser that came with the secret key, which every
+// /api request needs too before anything is read or written. Nothing in a request names a file: it shows and changes the one settings file
 // it was given (and what the settings writer keeps beside it), and the presets beside it,
 // named by preset names, which name no other file. Other programs on this computer
 // cannot starve it: requests have a short deadline, connections are bounded, and writes run
@@ -33,6 +33,7 @@ public:
 
     // Calls `first` once, on the server's thread, at the first request that carries the page's
     // key: in the query of the page's address (/?key=KEY) or in the key header of /api requests.
+    // That page's answer gives the browser a pass, a cookie, that its other files come with.
     void whenKeyFirstUsed(std::function<void()> first);
 
     // Answers requests, several connections at once in this one thread, until the program is

@@ -368,6 +368,12 @@ protected:
     }
 
     Fields api() const { return {{"X-Glimmerward-Key", key}}; }
+    std::string passName() const { return "glimmerward-" + port; }
+    // The cookie that the page's address gave, as the browser sends it back.
+    std::string pass() {
+        const std::string cookie(send(http::verb::get, "/?key=" + key, {}).response[http::field::set_cookie]);
+        return cookie.substr(0, cookie.find(';'));
+    }
     Fields change() const {
         return {{"X-Glimmerward-Key", key}, {"Origin", "http://127.0.0.1:" + port}, {"Content-Type", "application/json"}};
     }
@@ -412,20 +418,23 @@ protected:
 TEST_F(PageServerTest, ServesThePageAndTheStateOfTheFileThePluginReads) {
     const Answer page = send(http::verb::get, "/?key=" + key, {});
     ASSERT_EQ(200, page.status) << page.response.body();
-    // The page holds no data: it comes with or without the key, so that a reload works after
-    // its script took the key out of the address bar.
-    for (const std::string& target : {std::string("/"), "/?key=" + std::string(64, 'a')}) {
-        const Answer same = send(http::verb::get, target, {});
-        EXPECT_EQ(200, same.status) << target;
-        EXPECT_EQ(page.response.body(), same.response.body()) << target;
-    }
     EXPECT_EQ("text/html; charset=utf-8", page.response[http::field::content_type]);
-    EXPECT_NE(std::string::npos, page.response.body().find(ReadFile(GLIMMERWARD_PAGE_SCRIPT)));
-    EXPECT_NE(std::string::npos, page.response.body().find(ReadFile(GLIMMERWARD_PAGE_STYLE)));
+    EXPECT_EQ(ReadFile(std::filesystem::path(GLIMMERWARD_PAGE_FOLDER) / "index.html"), page.response.body());
+    // The page holds no data: a reload after its script took the key out of the address bar
+    // comes with the pass that the keyed page gave, and so does each of its files.
+    const std::string cookie(page.response[http::field::set_cookie]);
+    EXPECT_TRUE(cookie.starts_with(passName() + "=")) << cookie;
+    for (const char* attribute : {"; Path=/", "; HttpOnly", "; SameSite=Strict"}) {
+        EXPECT_NE(std::string::npos, cookie.find(attribute)) << cookie;
+    }
+    EXPECT_EQ(std::string::npos, cookie.find(key)) << "the key itself goes to every port of 127.0.0.1 in a cookie";
+    const Answer reloaded = send(http::verb::get, "/", {{"Cookie", "other=1; " + pass()}});
+    EXPECT_EQ(200, reloaded.status);
+    EXPECT_EQ(page.response.body(), reloaded.response.body());
     const std::string policy(page.response["Content-Security-Policy"]);
-    EXPECT_NE(std::string::npos, policy.find("default-src 'none'")) << policy;
-    EXPECT_NE(std::string::npos, policy.find("script-src 'sha256-")) << policy;
-    EXPECT_NE(std::string::npos, policy.find("connect-src 'self'")) << policy;
+    for (const char* source : {"default-src 'none'", "script-src 'self'", "style-src 'self'", "connect-src 'self'"}) {
+        EXPECT_NE(std::string::npos, policy.find(source)) << policy;
+    }
     EXPECT_EQ("no-store", page.response[http::field::cache_control]);
     EXPECT_EQ("nosniff", page.response["X-Content-Type-Options"]);
     EXPECT_EQ("no-referrer", page.response["Referrer-Policy"]);
@@ -442,6 +451,36 @@ TEST_F(PageServerTest, ServesThePageAndTheStateOfTheFileThePluginReads) {
 
     const json same = send(http::verb::get, "/api/state?since=" + SettingsVersion(original), api()).body();
     EXPECT_EQ((json{{"version", SettingsVersion(original)}, {"unchanged", true}}), same);
+}
+
+// Every file of the page on disk (its HTML, its style, each script module) is its own answer,
+// byte for byte, with its type and the page's policy, and only to the browser that has the pass.
+TEST_F(PageServerTest, ServesEachOfThePagesFilesUnderItsPolicyAndOnlyWithThePass) {
+    const std::map<std::string, std::string> types = {
+        {".html", "text/html; charset=utf-8"}, {".css", "text/css; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"}};
+    const std::filesystem::path folder(GLIMMERWARD_PAGE_FOLDER);
+    const std::string passed = pass();
+    std::size_t served = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const auto type = types.find(entry.path().extension().string());
+        if (type == types.end()) continue;
+        const std::string path = "/" + entry.path().lexically_relative(folder).generic_string();
+        const Answer answer = send(http::verb::get, path, {{"Cookie", passed}});
+        ASSERT_EQ(200, answer.status) << path << ": " << answer.response.body();
+        EXPECT_EQ(ReadFile(entry.path()), answer.response.body()) << path;
+        EXPECT_EQ(type->second, answer.response[http::field::content_type]) << path;
+        const std::string policy(answer.response["Content-Security-Policy"]);
+        EXPECT_NE(std::string::npos, policy.find("script-src 'self'; style-src 'self'")) << path << ": " << policy;
+        EXPECT_EQ("nosniff", answer.response["X-Content-Type-Options"]) << path;
+        EXPECT_EQ("", answer.response[http::field::set_cookie]) << path << ": only the key's answer gives the pass";
+        const Answer refused = send(http::verb::get, path, {});
+        EXPECT_EQ(403, refused.status) << path;
+        EXPECT_EQ(std::string::npos, refused.response.body().find(ReadFile(entry.path()).substr(0, 40))) << path;
+        ++served;
+    }
+    EXPECT_GE(served, 3u);
+    EXPECT_EQ(404, send(http::verb::get, "/PageServer.cpp", {{"Cookie", passed}}).status);
+    EXPECT_EQ(404, send(http::verb::get, "/../page/page.css", {{"Cookie", passed}}).status);
 }
 
 TEST_F(PageServerTest, AChangeIsWrittenIntoTheFileAndAStaleOneIsRefused) {
@@ -959,8 +998,18 @@ TEST_F(PageServerTest, RefusesEveryRequestThatBreaksTheRulesAndChangesNothing) {
         int status;
     };
     const std::string wrongKey(64, 'a');
+    const std::string passed = pass();
     const Case cases[] = {
         {"the page at a foreign host", http::verb::get, "/?key=" + key, {{"Host", "evil.example:" + port}}, "", 403},
+        {"the page without the key", http::verb::get, "/", {}, "", 403},
+        {"the page with a wrong key", http::verb::get, "/?key=" + wrongKey, {}, "", 403},
+        {"the page with a wrong pass", http::verb::get, "/", {{"Cookie", passName() + "=" + wrongKey}}, "", 403},
+        {"the page with the key as its pass", http::verb::get, "/", {{"Cookie", passName() + "=" + key}}, "", 403},
+        {"the style without the pass", http::verb::get, "/page.css", {}, "", 403},
+        {"the style with the key in the query", http::verb::get, "/page.css?key=" + key, {}, "", 403},
+        {"a module with the key as a header", http::verb::get, "/modules/main.js", api(), "", 403},
+        {"the page with the pass twice", http::verb::get, "/", {{"Cookie", passed}, {"Cookie", passed}}, "", 400},
+        {"the style by POST", http::verb::post, "/page.css", {{"Cookie", passed}}, "", 405},
         {"the state without the key", http::verb::get, "/api/state", {}, "", 403},
         {"the state with a wrong key", http::verb::get, "/api/state", {{"X-Glimmerward-Key", wrongKey}}, "", 403},
         {"the state at a foreign host", http::verb::get, "/api/state", with(api(), "Host", "evil.example:" + port), "", 403},

@@ -154,6 +154,16 @@ test.before(async () => {
     if (message.type() === 'error' && !/\/favicon\.ico$/.test(message.location().url)) errors.push(message.text());
   });
   page.errors = errors;
+  // The page's own files as the browser got them, by path, and whatever its policy blocked.
+  page.files = new Map();
+  page.on('response', (response) => {
+    const url = new URL(response.url());
+    if (url.port === String(server.port) && !url.pathname.startsWith('/api/')) page.files.set(url.pathname, response);
+  });
+  await page.addInitScript(() => {
+    window.blocked = [];
+    document.addEventListener('securitypolicyviolation', (event) => window.blocked.push(`${event.violatedDirective} ${event.blockedURI}`));
+  });
   const opened = Date.now() + 10000;
   while (!fs.existsSync(handedOver)) {
     if (Date.now() > opened) assert.fail(`glimmerward-check --page opened no browser:\n${server.out}`);
@@ -250,7 +260,7 @@ test('PickupSize typed with the keyboard alone', async () => {
 });
 
 test('TurnSpeed changed, then back to its default through its button', async () => {
-  await page.getByRole('spinbutton', {name: 'TurnSpeed', exact: true}).fill('0.005');
+  await page.getByRole('textbox', {name: 'TurnSpeed', exact: true}).fill('0.005');
   await page.keyboard.press('Enter');
   await fileLine('TurnSpeed', '0.005');
   await page.getByRole('button', {name: 'Set TurnSpeed back to its default', exact: true}).click();
@@ -282,7 +292,7 @@ test('undo steps back one change at a time, a whole drag as one, and redo makes 
 });
 
 test('an arrow key steps a number field by its setting\'s own step', async () => {
-  const field = page.getByRole('spinbutton', {name: 'TurnSpeed', exact: true});
+  const field = page.getByRole('textbox', {name: 'TurnSpeed', exact: true});
   await field.focus();
   await page.keyboard.press('ArrowUp');
   assert.equal(await field.inputValue(), '0.0031');  // a ten-thousandth, not 1
@@ -292,6 +302,79 @@ test('an arrow key steps a number field by its setting\'s own step', async () =>
   await fileLine('TurnSpeed', '0.0030566407');
   // A value between two steps is no mistake: the field is not marked.
   assert.equal(await page.locator('#value-TurnSpeed.bad').count(), 0);
+});
+
+test('1,5 typed on the English page writes nothing, and the page says why', async () => {
+  const before = read();
+  await sleep(300);  // the last change's "written:" line may still be on its way
+  const writesBefore = writes();
+  const field = page.getByRole('textbox', {name: 'PickupSize', exact: true});
+  await field.fill('1,5');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /Not written: in “1,5” in PickupSize, “,” is no decimal separator/.test(
+    document.getElementById('status').textContent));
+  assert.match(await page.locator('#status').textContent(), /Write “\.” before the decimals, such as 1\.5/);
+  assert.equal(await field.inputValue(), '1,5', 'the player\'s text is kept to be put right');
+  assert.equal(await page.locator('#value-PickupSize.bad').count(), 1);
+  await sleep(300);
+  assert.equal(read(), before);
+  assert.equal(writes(), writesBefore);
+  await field.fill('2.5');
+  await page.keyboard.press('Enter');
+  // The value the file has already: nothing to write, and the mark is gone.
+  await page.waitForFunction(() => !document.getElementById('value-PickupSize').classList.contains('bad'));
+  assert.equal(read(), before);
+});
+
+test('the numbers module reads a number as German, French and English players write it', async () => {
+  const cases = [  // language, what the player wrote, what the file gets (or null: refused, and why)
+    ['de', '1,5', '1.5'], ['fr', '1,5', '1.5'], ['en', '1,5', null, 'grouping', ','],
+    ['de', '1.5', '1.5'], ['fr', '1.5', '1.5'], ['en', '1.5', '1.5'],
+    ['de', '1.500', null, 'maybe-grouping', '.'], ['fr', '1.500', null, 'maybe-grouping', '.'], ['en', '1.500', '1.500'],
+    ['de', '1.500,5', null, 'several-separators', ','], ['fr', '1.500,5', null, 'several-separators', ','],
+    ['en', '1.500,5', null, 'several-separators', ','], ['en', '1,000.5', null, 'several-separators', '.'],
+    ['fr', '1\u202f500', null, 'grouping', '\u202f'], ['de', '1 500', null, 'grouping', ' '], ['de', "1'500", null, 'grouping', "'"],
+    ['de', '-0,25', '-0.25'], ['de', '2', '2'], ['en', '1e-05', '1e-05'],
+    ['de', '1,5x', null, 'not-a-number'], ['en', 'abc', null, 'not-a-number'], ['en', '.', null, 'not-a-number'],
+    ['en', '  ', null, 'empty'],
+  ];
+  const got = await page.evaluate(async (written) => {
+    const {readNumber, shownNumber} = await import('/modules/numbers.js');
+    return {
+      read: written.map(([language, text]) => readNumber(text, language)),
+      shown: ['de', 'fr', 'en'].map((language) => shownNumber('0.0030566407', language)),
+    };
+  }, cases.map(([language, text]) => [language, text]));
+  cases.forEach(([language, text, value, problem, mark], i) => {
+    const refused = mark === undefined ? {problem} : {problem, mark};
+    assert.deepEqual(got.read[i], value === null ? refused : {value}, `${language} "${text}"`);
+  });
+  assert.deepEqual(got.shown, ['0,0030566407', '0,0030566407', '0.0030566407']);
+});
+
+test('a right-to-left page mirrors: a row\'s first part sits right of its last', async () => {
+  const row = page.locator('#setting-PickupSize');
+  const sides = async () => {
+    const first = await row.locator('.name').boundingBox();
+    const last = await row.locator('.reset').boundingBox();
+    return {first: first.x, last: last.x};
+  };
+  const ltr = await sides();
+  assert.ok(ltr.first < ltr.last, JSON.stringify(ltr));
+  await page.evaluate(() => { document.documentElement.dir = 'rtl'; });
+  try {
+    const rtl = await sides();
+    assert.ok(rtl.first > rtl.last, JSON.stringify(rtl));
+    // The summary's mark of its verdict moves to the right edge with it.
+    const summary = await page.locator('.summary').evaluate((node) => {
+      const style = getComputedStyle(node);
+      return [style.borderRightWidth, style.borderLeftWidth];
+    });
+    assert.deepEqual(summary, ['4px', '1px']);
+    await page.screenshot({path: path.join(path.dirname(env('PAGE_SCREENSHOT')), 'settings-page-rtl.png')});
+  } finally {
+    await page.evaluate(() => { document.documentElement.dir = 'ltr'; });
+  }
 });
 
 test('the search box finds Distance2DFX by part of its name', async () => {
@@ -338,6 +421,37 @@ test('every control has an accessible name in chromium\'s accessibility tree', a
   // So far (before the refusals below, which the browser logs) no script error, and nothing
   // that the page's policy had to block: it loads nothing from elsewhere.
   assert.deepEqual(page.errors, [], 'the page met no error and no blocked load');
+});
+
+test('the page comes as files of its own, its scripts as modules, under a policy that blocks none of them', async () => {
+  const files = page.files;
+  const scripts = [...files.keys()].filter((name) => name.endsWith('.js'));
+  for (const name of ['/', '/page.css', '/modules/main.js', '/modules/words.js', '/modules/numbers.js', '/catalog/en.js']) {
+    assert.ok(files.has(name), `${name} was not loaded: ${[...files.keys()].join(', ')}`);
+  }
+  for (const [name, response] of files) {
+    assert.equal(response.status(), 200, name);
+    const headers = await response.allHeaders();
+    assert.match(headers['content-security-policy'] || '', /script-src 'self'; style-src 'self'/, name);
+    const type = name === '/' ? 'text/html' : name.endsWith('.css') ? 'text/css' : 'text/javascript';
+    assert.equal(headers['content-type'], type + '; charset=utf-8', name);
+  }
+  // Every script came as a module: none inline, none classic, and no style in the markup (the
+  // scripts set the swatches' colours through CSSOM, which the policy allows).
+  assert.deepEqual(await page.evaluate(() => [...document.scripts].map((script) => [script.type, new URL(script.src).pathname])),
+    [['module', '/modules/main.js']]);
+  assert.equal(await page.locator('style').count(), 0);
+  assert.doesNotMatch(await files.get('/').text(), /<style|style=|<script>/);
+  assert.ok(scripts.length >= 8, `only ${scripts.join(', ')} came`);
+  assert.deepEqual(await page.evaluate(() => window.blocked), [], 'the policy blocked something of the page\'s own');
+
+  // The policy holds: an inline style put in now is blocked, and said so.
+  const errorsBefore = page.errors.length;
+  await page.evaluate(() => document.body.insertAdjacentHTML('beforeend', '<p id="inline" style="color: red">x</p>'));
+  await page.waitForFunction(() => window.blocked.length === 1);
+  assert.match((await page.evaluate(() => window.blocked))[0], /^style-src-attr inline$/);
+  await page.evaluate(() => { document.getElementById('inline').remove(); window.blocked = []; });
+  page.errors.splice(errorsBefore);
 });
 
 test('requests that break a rule are refused and change nothing', async () => {
@@ -433,7 +547,7 @@ test('edits made outside the page show on it, and a change against an older vers
   await polling;
   writeOutside(edited.replace('TextAlpha = 128', original));
   const restored = read();
-  await page.getByRole('spinbutton', {name: 'EffectStrength', exact: true}).fill('3');
+  await page.getByRole('textbox', {name: 'EffectStrength', exact: true}).fill('3');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => /changed outside this page/.test(document.getElementById('status').textContent) &&
     /Not written/.test(document.getElementById('status').textContent));
@@ -484,7 +598,7 @@ test('a preset saved, settings changed, the preset applied, and its apply taken 
   assert.match(preset, /^PickupColor_5 = 255 0 0 0 1$/m);
 
   for (const [name, value] of [['PickupSize', '3'], ['TurnSpeed', '0.01'], ['EffectStrength', '2']]) {
-    await page.getByRole('spinbutton', {name, exact: true}).fill(value);
+    await page.getByRole('textbox', {name, exact: true}).fill(value);
     await page.keyboard.press('Enter');
     await fileLine(name, value);
   }
@@ -639,7 +753,7 @@ test('the older of two changes compared with now, gone back to as one change, an
   await page.bringToFront();
   const made = [];
   for (const [name, value] of [['PickupSize', '4'], ['TurnSpeed', '0.02']]) {
-    await page.getByRole('spinbutton', {name, exact: true}).fill(value);
+    await page.getByRole('textbox', {name, exact: true}).fill(value);
     await page.keyboard.press('Enter');
     made.push(await fileLine(name, value));
   }
