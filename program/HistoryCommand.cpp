@@ -41,8 +41,7 @@ std::string ListedTime(std::int64_t time) {
 
 }  // namespace
 
-ExitStatus ListHistoryCommand(const std::filesystem::path& settings) {
-    const Words& words = EnglishWords();
+ExitStatus ListHistoryCommand(const Words& words, const std::filesystem::path& settings) {
     const FileRead file = ReadWholeFile(settings, LargestSettingsFile);
     const std::string current = file.exists && !file.problem ? SettingsVersion(file.bytes) : std::string();
     const HistoryListing listing = ListHistory(settings, current);

@@ -2,10 +2,12 @@
 // player's words.
 #pragma once
 
+#include "words/Words.h"
+
 #include <filesystem>
 
 #include "basis/ExitStatus.h"
 
 // Lists the history of the settings file `settings`, problems first on the error output;
 // writes nothing anywhere.
-ExitStatus ListHistoryCommand(const std::filesystem::path& settings);
+ExitStatus ListHistoryCommand(const Words& words, const std::filesystem::path& settings);

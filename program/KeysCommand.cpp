@@ -17,8 +17,8 @@ void Say(const std::string& text) {
 
 }  // namespace
 
-ExitStatus ListenForKeys(const std::filesystem::path& settings, const std::filesystem::path& defaults, KeyModifiers modifiers) {
-    const Words& words = EnglishWords();
+ExitStatus ListenForKeys(const Words& words, const std::filesystem::path& settings, const std::filesystem::path& defaults,
+                         KeyModifiers modifiers) {
     KeysForSettings keys(settings, defaults, modifiers, [](const std::string& line) { Say(line + "\n"); });
     const std::vector<std::string> lines = KeysStartLines(words, keys.started(), modifiers, ListPresetKeys(PresetFolder(settings)));
     Say("\n");

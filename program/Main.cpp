@@ -64,7 +64,7 @@ struct Subject {
 
 // The folder or file named, else the checker's own folder (or the game folder above it, when
 // it lies in the plug-in's "plugins" or "scripts" folder); none when the one named is missing.
-std::optional<Subject> FindSubject(const std::string& target) {
+std::optional<Subject> FindSubject(const Words& words, const std::string& target) {
     Subject subject{PathFromText(target)};
     if (target.empty()) {
         subject.path = CheckerFolder();
@@ -75,7 +75,7 @@ std::optional<Subject> FindSubject(const std::string& target) {
     } else {
         const PathKind kind = KindOf(subject.path);
         if (kind == PathKind::Missing) {
-            WriteText(stderr, PathText(subject.path) + " does not exist. Give the game's folder or a settings file.\n");
+            WriteText(stderr, words(Msg::MainSubjectMissing, {{"path", PathText(subject.path)}}) + "\n");
             return std::nullopt;
         }
         subject.gameFolder = kind == PathKind::Folder;
@@ -86,20 +86,20 @@ std::optional<Subject> FindSubject(const std::string& target) {
 
 // Makes the changes and says what was done.
 // `note` follows what was done: that the plug-in will not read the file, where so.
-ExitStatus Change(const std::filesystem::path& path, const std::filesystem::path& defaults, const SettingsWrite& write,
-                  const std::string& note = {}) {
+ExitStatus Change(const Words& words, const std::filesystem::path& path, const std::filesystem::path& defaults,
+                  const SettingsWrite& write, const std::string& note = {}) {
     // Parallel command lines each wait their turn, so that every one of their changes lands.
     const WriteOutcome outcome = WriteSettings(path, defaults, write, TurnWait::WaitForTurn);
-    for (const std::string& problem : WriteProblemLines(EnglishWords(), outcome.problems, path)) Complain(problem);
+    for (const std::string& problem : WriteProblemLines(words, outcome.problems, path)) Complain(problem);
     if (outcome.status != WriteStatus::Written) {
-        Complain("nothing was changed");
+        Complain(words(Msg::RefusalNothingChanged));
         return ExitStatusOf(outcome.status);
     }
-    for (const std::string& line : ChangeLines(EnglishWords(), outcome, path, defaults)) Say(line + "\n");
-    if (!write.restore.empty() && outcome.written) Say("went back to version " + outcome.version + "\n");
+    for (const std::string& line : ChangeLines(words, outcome, path, defaults)) Say(line + "\n");
+    if (!write.restore.empty() && outcome.written) Say(words(Msg::MainWentBack, {{"version", outcome.version}}) + "\n");
     if (outcome.written && outcome.history != HistoryState::Kept) {
-        Say("note: " + HistoryProblemText(EnglishWords(), outcome.history, outcome.historyFolder, HistoryConsequence::NotKept) +
-            "\n");
+        const std::string why = HistoryProblemText(words, outcome.history, outcome.historyFolder, HistoryConsequence::NotKept);
+        Say(words(Msg::MainNote, {{"note", why}}) + "\n");
     }
     if (!note.empty()) Say(note + "\n");
     Say("\n");
@@ -115,13 +115,13 @@ struct Looked {
 
 // Changes the settings where asked, then looks at the subject as the plug-in will; a status
 // when the change failed.
-std::variant<Looked, ExitStatus> LookAt(const Subject& subject, const SettingsWrite& write, bool changing) {
+std::variant<Looked, ExitStatus> LookAt(const Words& words, const Subject& subject, const SettingsWrite& write, bool changing) {
     Looked looked;
     Report& report = looked.report;
     if (!subject.gameFolder) {
         report.subject = {ReportSubject::SettingsFile, subject.path};
         if (changing) {
-            if (const ExitStatus status = Change(subject.path, {}, write); status != ExitStatus::NothingWrong) return status;
+            if (const ExitStatus status = Change(words, subject.path, {}, write); status != ExitStatus::NothingWrong) return status;
         }
         looked.settingsPath = looked.page.path = subject.path;
         looked.page.folder = report;
@@ -133,12 +133,12 @@ std::variant<Looked, ExitStatus> LookAt(const Subject& subject, const SettingsWr
     if (changing) {
         const FileToChange file = SettingsFileToChange(folder, hasGame);
         if (file.path.empty()) {
-            Complain("no settings file in " + PathText(folder) + ", and none can be made there: " +
-                     (hasGame ? "put Glimmerward-defaults.ini from the release beside the game's executable"
-                              : "give the folder of the game's executable"));
+            Complain(words(hasGame ? Msg::MainNoFileToChange : Msg::MainNoFileToChangeNoGame,
+                           {{"folder", PathText(folder)}, {"defaults", ReleaseSettingsFileName}}));
             return ExitStatus::NoSettingsFile;
         }
-        if (const ExitStatus status = Change(file.path, file.defaults, write, PluginPassesOver(EnglishWords(), folder)); status != ExitStatus::NothingWrong) {
+        const std::string unread = PluginPassesOver(words, folder);
+        if (const ExitStatus status = Change(words, file.path, file.defaults, write, unread); status != ExitStatus::NothingWrong) {
             return status;
         }
     }
@@ -151,20 +151,20 @@ std::variant<Looked, ExitStatus> LookAt(const Subject& subject, const SettingsWr
 
 // Reads the settings file into the report and prints it, and writes the page of --html; the
 // report's status, or that the page could not be written.
-ExitStatus PrintReport(Looked& looked, const CheckerRequest& request, bool doubleClicked) {
+ExitStatus PrintReport(const Words& words, Looked& looked, const CheckerRequest& request, bool doubleClicked) {
     // The version, which only --expect takes, would be noise in a window opened by a double click.
     if (const std::string version = ReadSettingsInto(looked.report, looked.settingsPath);
         !version.empty() && !doubleClicked) {
         looked.report.remarks.push_back({.kind = RemarkKind::Version, .version = version});
     }
-    const std::string text = TextReport(EnglishWords(), looked.report, request.detail);
+    const std::string text = TextReport(words, looked.report, request.detail);
     Say(text);
     std::fflush(stdout);
     if (request.page.empty()) return ReportStatus(looked.report);
     // Replaced in one step, as the settings file is: a link at PAGE is replaced, never followed.
     const std::filesystem::path page = PathFromText(request.page);
-    if (!ReplaceFileContents(page, HtmlReport(EnglishWords(), looked.report, request.detail)).replaced) {
-        Complain("cannot write the page " + PathText(page) + ": give a path in a folder you may write to.");
+    if (!ReplaceFileContents(page, HtmlReport(words, looked.report, request.detail)).replaced) {
+        Complain(words(Msg::MainPageNotWritten, {{"page", PathText(page)}}));
         return ExitStatus::OutputNotWritten;
     }
     return ReportStatus(looked.report);
@@ -172,18 +172,18 @@ ExitStatus PrintReport(Looked& looked, const CheckerRequest& request, bool doubl
 
 // Serves the page until the checker is stopped; false when it could not start. Started by a
 // double click, the checker stops when its window closes.
-bool ServePage(PageFile file, bool openBrowser, bool doubleClicked) {
+bool ServePage(const Words& words, PageFile file, bool openBrowser, bool doubleClicked) {
     PageServer server(std::move(file), [](const std::string& line) {
         Say(line + "\n");
         std::fflush(stdout);
     });
     if (!server.problem().empty()) {
-        Say("\nThe settings page cannot be shown: " + server.problem() + ".\n");
+        Say("\n" + words(Msg::MainPageCannotShow, {{"problem", server.problem()}}) + "\n");
         std::fflush(stdout);
         return false;
     }
     const std::string address = server.address();
-    Say("\nSettings page: " + address + "\n");
+    Say("\n" + words(Msg::MainPageAddress, {{"address", address}}) + "\n");
     // The browser gets the key through a private file, gone once the page has come with it, or
     // else before the server goes (which a closing window on Windows waits for).
     std::optional<RedirectFile> redirect;
@@ -192,14 +192,13 @@ bool ServePage(PageFile file, bool openBrowser, bool doubleClicked) {
         if (redirect) redirect->remove();
     });
     if (!openBrowser) {
-        Say("Open this address in your web browser.");
+        Say(words(Msg::MainPageOpenYourself));
     } else if (!redirect->path().empty() && OpenInBrowser(redirect->path())) {
-        Say("It opens in your web browser.");
+        Say(words(Msg::MainPageOpens));
     } else {
-        Say("No web browser could be opened from here: open this address in your web browser.");
+        Say(words(Msg::MainPageNoBrowser));
     }
-    Say(doubleClicked ? " The page works while this window is open: close this window to stop.\n"
-                      : " The page works until you stop the checker with Ctrl+C.\n");
+    Say(" " + words(doubleClicked ? Msg::MainPageUntilWindowCloses : Msg::MainPageUntilCtrlC) + "\n");
     std::fflush(stdout);
     server.run();
     return true;
@@ -207,20 +206,18 @@ bool ServePage(PageFile file, bool openBrowser, bool doubleClicked) {
 
 // Serves the page where it is asked for, or started by a double click, until the checker is
 // stopped; whether it did. Says why not when the page was asked for but there is no file.
-bool ShowPage(PageFile file, const CheckerRequest& request, bool doubleClicked) {
+bool ShowPage(const Words& words, PageFile file, const CheckerRequest& request, bool doubleClicked) {
     if (!request.servePage && !doubleClicked) return false;
-    if (!file.path.empty()) return ServePage(std::move(file), request.browser, doubleClicked);
+    if (!file.path.empty()) return ServePage(words, std::move(file), request.browser, doubleClicked);
     if (request.servePage) {
-        Say("\nThere is no settings page here: the folder holds no settings file, and the checker can make "
-            "none. Start it in the folder of the game's executable, with Glimmerward-defaults.ini from the "
-            "release beside it.\n");
+        Say("\n" + words(Msg::MainNoPageHere, {{"defaults", ReleaseSettingsFileName}}) + "\n");
         std::fflush(stdout);
     }
     return false;
 }
 
-void WaitForEnter() {
-    Say("\nPress Enter to close this window.");
+void WaitForEnter(const Words& words) {
+    Say("\n" + words(Msg::MainPressEnter));
     std::fflush(stdout);
     std::string line;
     std::getline(std::cin, line);
@@ -228,33 +225,32 @@ void WaitForEnter() {
 
 // Lists the history or runs a preset command, else changes the file where asked and reports on
 // it, then keeps the keys or serves the page where asked; the status to end with.
-ExitStatus Run(CheckerRequest& request, const Subject& subject) {
-    if (request.history) return ListHistoryCommand(SettingsFileOf(subject.path, subject.gameFolder));
+ExitStatus Run(const Words& words, CheckerRequest& request, const Subject& subject) {
+    if (request.history) return ListHistoryCommand(words, SettingsFileOf(subject.path, subject.gameFolder));
     if (request.preset.action != PresetAction::None) {
         // Listing, saving and sharing end here; applying and importing go on as a change.
-        auto preset = RunPresetCommand(request.preset, subject.path, subject.gameFolder);
+        auto preset = RunPresetCommand(words, request.preset, subject.path, subject.gameFolder);
         if (const ExitStatus* status = std::get_if<ExitStatus>(&preset)) return *status;
         request.write.values = std::get<PresetChange>(preset).values;
         request.write.origin = std::get<PresetChange>(preset).origin;
     }
-    auto looked = LookAt(subject, request.write, request.changing());
+    auto looked = LookAt(words, subject, request.write, request.changing());
     if (const ExitStatus* status = std::get_if<ExitStatus>(&looked)) return *status;
     PageFile page = std::get<Looked>(looked).page;
     // Started by a double click, the checker shows the page until its window closes.
     const bool doubleClicked = request.wait && OwnsConsole();
-    const ExitStatus status = PrintReport(std::get<Looked>(looked), request, doubleClicked);
+    const ExitStatus status = PrintReport(words, std::get<Looked>(looked), request, doubleClicked);
     page.keyModifiers = request.keyModifiers.value_or(DefaultKeyModifiers);
     if (request.keys) {
         if (page.path.empty()) {
-            Say("\nThe keys have no settings file to change here: start the checker in the folder of the game's "
-                "executable, with Glimmerward-defaults.ini from the release beside it.\n");
+            Say("\n" + words(Msg::MainKeysNoFile, {{"defaults", ReleaseSettingsFileName}}) + "\n");
             return ExitStatus::NoSettingsFile;
         }
-        if (!request.servePage) return ListenForKeys(page.path, page.defaults, page.keyModifiers);
+        if (!request.servePage) return ListenForKeys(words, page.path, page.defaults, page.keyModifiers);
         page.keysAtStart = true;  // beside the page, which can turn them off
     }
-    if (ShowPage(std::move(page), request, doubleClicked)) return status;
-    if (doubleClicked) WaitForEnter();
+    if (ShowPage(words, std::move(page), request, doubleClicked)) return status;
+    if (doubleClicked) WaitForEnter(words);
     return status;
 }
 
@@ -277,8 +273,8 @@ int main(int argc, char** argv) {
     if (const auto* refusal = std::get_if<CommandLineRefusal>(&read)) return StatusCode(Refuse(words, *refusal));
     CheckerRequest& request = std::get<CheckerRequest>(read);
     // A game folder or file that is not there is told before the options that do not go together.
-    const std::optional<Subject> subject = FindSubject(request.target);
+    const std::optional<Subject> subject = FindSubject(words, request.target);
     if (!subject) return StatusCode(ExitStatus::NoSettingsFile);
     if (const auto refused = RefusedCombination(request.given)) return StatusCode(Refuse(words, *refused));
-    return StatusCode(Run(request, *subject));
+    return StatusCode(Run(words, request, *subject));
 }

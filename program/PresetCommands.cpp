@@ -103,9 +103,8 @@ ExitStatus ListPresetNames(const Words& words, const std::filesystem::path& fold
 
 }  // namespace
 
-std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
-                                                        bool gameFolder) {
-    const Words& words = EnglishWords();
+std::variant<PresetChange, ExitStatus> RunPresetCommand(const Words& words, const PresetCommand& command,
+                                                        const std::filesystem::path& subject, bool gameFolder) {
     const std::filesystem::path settings = SettingsFileOf(subject, gameFolder);
     switch (command.action) {
         case PresetAction::List: return ListPresetNames(words, PresetFolder(settings));
@@ -119,7 +118,7 @@ std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& com
                 Refuse(problems, words(Msg::PresetsNoneSaved));
                 return ExitStatusOf(outcome.status);
             }
-            if (const std::string unread = gameFolder ? PluginPassesOver(EnglishWords(), subject) : std::string(); !unread.empty()) {
+            if (const std::string unread = gameFolder ? PluginPassesOver(words, subject) : std::string(); !unread.empty()) {
                 WriteText(stdout, unread + "\n");
             }
             return ExitStatus::NothingWrong;

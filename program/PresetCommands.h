@@ -2,6 +2,8 @@
 // applying one or importing a shared text gives the settings file.
 #pragma once
 
+#include "words/Words.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,5 +33,5 @@ struct PresetChange {
     PickupValues values;
     ChangeOrigin origin;  // the preset's name, or the import
 };
-std::variant<PresetChange, ExitStatus> RunPresetCommand(const PresetCommand& command, const std::filesystem::path& subject,
-                                                        bool gameFolder);
+std::variant<PresetChange, ExitStatus> RunPresetCommand(const Words& words, const PresetCommand& command,
+                                                        const std::filesystem::path& subject, bool gameFolder);
