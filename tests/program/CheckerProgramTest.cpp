@@ -471,7 +471,10 @@ TEST(CheckerProgram, HelpListsEveryOptionOfTheTable) {
 // follows them, keys and values as the player types them, and the program's own name.
 const std::regex DataInWords(
     R"(--[a-z][a-z\-]*|\b(?:Ctrl|Shift|Alt|F1[0-2]|F[1-9])\b|[\w#.\-]*[=+_#][\w#.\-]*\w|\b[A-Z][a-z]+[A-Z]\w*)"
-    R"(|\b[Gg]limmerward[\w.\-]*|\b[A-Z]{2,}\b|(^|\s)-[a-z]\b|\b(?:en|ar)(?:-X[AB])?\b)");
+    R"(|\b[Gg]limmerward[\w.\-]*|\b[A-Z]{2,}\b|(^|\s)-[a-z]\b|\b(?:en|ar)(?:-X[AB])?\b)"
+    // In a report: numbers and bits, versions, files, the plug-in's folders and a colour's fields.
+    R"(|-?[0-9.]+e[+-]?[0-9]+|0x[0-9A-F]+|\b[0-9a-f]{16}\b|\b[\w.\-]+\.(?:exe|ini|txt|html)\b|\b(?:plugins|scripts)\b)"
+    R"(|\bchannel[0-3]\b|\bnumber\b)");
 
 // The first run of English letters in `text` that is no catalog text of a pseudo-language: in
 // the accented one any at all, in the mirrored one any outside the marks that mirror a word.
@@ -492,8 +495,9 @@ std::string BareEnglish(const std::string& text, bool mirrored) {
     return "";
 }
 
-// The words of --help, and of a refusal, in the pseudo-languages: every word that is no data
-// comes from the catalog (accented, or mirrored right to left), and every line fits 80 columns.
+// The words of --help, of a refusal and of the report of a folder with a few problems, in the
+// pseudo-languages: every word that is no data comes from the catalog (accented, or mirrored
+// right to left), and every line of --help and of a refusal fits 80 columns.
 TEST(CheckerProgram, HelpAndRefusalsInThePseudoLanguagesAreCatalogTextAlone) {
     struct Case {
         std::vector<std::string> arguments;
@@ -505,14 +509,32 @@ TEST(CheckerProgram, HelpAndRefusalsInThePseudoLanguagesAreCatalogTextAlone) {
         {{"--language", "en-xa", "--no-such-option"}, 3},
         {{"--page", "--language", "ar-XB", "--presets"}, 3},
     };
-    for (const Case& c : cases) {
+    TempFolder game;
+    game.write("game.exe", SupportedGame(110));
+    game.write("plugins/Glimmerward.ini", "PickupSize = 2\nTextAlpha = 1,5\nPickupSise = 3\nTurnSpeed = 1e40\n");
+    game.write("Glimmerward.ini", "PickupSize = 4\n");  // shadowed
+    const std::string folder = game.path().string();
+    const Case reports[] = {
+        {{"--language", "en-XA", "--all", folder}, 1},
+        {{"--language", "ar-XB", folder}, 1},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(reports), std::end(reports));
+    for (const Case& c : all) {
         const CheckerRun run = RunChecker(c.arguments);
         EXPECT_EQ(c.status, run.status) << run.output;
         const bool mirrored = std::any_of(c.arguments.begin(), c.arguments.end(),
                                           [](const std::string& a) { return a.starts_with("ar"); });
-        std::istringstream lines(run.output);
+        std::string output = run.output;
+        for (std::size_t at; (at = output.find(folder)) != std::string::npos;) output.erase(at, folder.size());
+        for (const PickupSetting& setting : PickupSettings) {
+            const std::string key(setting.key);
+            for (std::size_t at; (at = output.find(key)) != std::string::npos;) output.replace(at, key.size(), " ");
+        }
+        std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) {
-            EXPECT_LE(TextColumns(line), 80u) << line;
+            // The report's lines are as long as the file's; --help and the refusals fit 80 columns.
+            if (c.arguments.back() != folder) EXPECT_LE(TextColumns(line), 80u) << line;
             const std::string words = std::regex_replace(line, DataInWords, " ");
             EXPECT_EQ(BareEnglish(words, mirrored), "") << line;
         }
