@@ -44,10 +44,10 @@ enum class FileProblemKind : std::uint8_t {
 
 struct FileProblem {
     FileProblemKind kind = FileProblemKind::None;
-    std::filesystem::path path;    // the file it is about
-    std::filesystem::path folder;  // FolderNotWritable: the folder that may not be written to
-    std::filesystem::path lock;    // the writers' lock file, for the turn's kinds
-    SystemFailure failure;         // NotWritten, NotRemoved, LockNotOpened
+    std::filesystem::path path = {};    // the file it is about
+    std::filesystem::path folder = {};  // FolderNotWritable: the folder that may not be written to
+    std::filesystem::path lock = {};    // the writers' lock file, for the turn's kinds
+    SystemFailure failure = {};         // NotWritten, NotRemoved, LockNotOpened
     std::uint64_t limit = 0;       // TooLarge: the largest size taken, in bytes
 
     explicit operator bool() const { return kind != FileProblemKind::None; }

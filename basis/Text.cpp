@@ -16,14 +16,6 @@ std::string AsciiLowered(std::string_view text) {
     return lowered;
 }
 
-std::string QuotedList(const std::vector<std::string>& texts) {
-    std::string list;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        list += (i == 0 ? "" : i + 1 == texts.size() ? " and " : ", ") + ("\"" + texts[i] + "\"");
-    }
-    return list;
-}
-
 std::string HexByte(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
@@ -34,12 +26,6 @@ std::string ChannelText(const std::array<std::uint8_t, 4>& channels) {
     std::string text;
     for (const std::uint8_t c : channels) text += (text.empty() ? "" : " ") + std::to_string(c);
     return text;
-}
-
-std::string LineAndPiece(std::uint64_t line, std::uint32_t piece) {
-    std::string where = "line " + std::to_string(line);
-    if (piece > 1) where += " (piece " + std::to_string(piece) + ")";
-    return where;
 }
 
 std::size_t Utf8CharacterLength(std::string_view text) {

@@ -12,18 +12,11 @@
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 std::string AsciiLowered(std::string_view text);
 
-// Each text in double quotes, the last two joined by "and", the others by commas:
-// "\"A\", \"B\" and \"C\"".
-std::string QuotedList(const std::vector<std::string>& texts);
-
 // One byte as two upper-case hex digits: "0A".
 std::string HexByte(unsigned value);
 
 // A colour entry's four channels as the settings file writes them: "255 0 0 255".
 std::string ChannelText(const std::array<std::uint8_t, 4>& channels);
-
-// "line 7", or "line 7 (piece 2)" for a later piece of a line over 255 bytes.
-std::string LineAndPiece(std::uint64_t line, std::uint32_t piece);
 
 // The length in bytes of the UTF-8 character that `text` starts with; 0 when it starts with
 // none (a byte of another encoding, a sequence cut short, an overlong form, a surrogate).

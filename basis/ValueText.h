@@ -55,8 +55,8 @@ enum class ValueShape : std::uint8_t {
 struct ValueProblem {
     ValueRefusal refusal = ValueRefusal::None;
     ValueShape shape = ValueShape::Number;
-    std::string given;      // DecimalComma: the text as given; Channel: the channel's field
-    std::string suggested;  // DecimalComma: the same with a point
+    std::string given = {};      // DecimalComma: the text as given; Channel: the channel's field
+    std::string suggested = {};  // DecimalComma: the same with a point
     std::size_t count = 0;  // FieldCount
     std::size_t channel = 0;  // Channel: 0 to 3
     explicit operator bool() const { return refusal != ValueRefusal::None; }

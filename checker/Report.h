@@ -41,15 +41,15 @@ enum class RemarkKind : std::uint8_t {
 enum class CopyFailure : std::uint8_t { None, CannotRead, CannotCreate, NotWritten };
 
 struct Remark {
-    RemarkKind kind;
-    std::filesystem::path path;
-    std::filesystem::path other;
+    RemarkKind kind = {};
+    std::filesystem::path path = {};
+    std::filesystem::path other = {};
     HostVersion build = Host::UnknownVersion;
     ExecutableProblem problem = ExecutableProblem::None;
     CopyFailure copy = CopyFailure::None;
-    std::vector<std::string> letters;
+    std::vector<std::string> letters = {};
     unsigned codePage = 0;
-    std::string version;
+    std::string version = {};
 };
 
 // Whether a remark warns; the others only tell.

@@ -57,8 +57,8 @@ enum class Kept {
 
 struct KeepResult {
     Kept kind = Kept::Failed;
-    SystemFailure failure;  // for Exists and Failed
-    FileProblem unread;     // Failed: the file could not be read to be copied
+    SystemFailure failure = {};  // for Exists and Failed
+    FileProblem unread = {};     // Failed: the file could not be read to be copied
 };
 
 // Keeps the file `from` as it is now under the new name `to`, where nothing is yet: as a second

@@ -8,6 +8,7 @@
 #include "basis/ValueText.h"
 #include "presets/Presets.h"
 #include "presets/SharedText.h"
+#include "words/ReportWords.h"
 #include "words/PresetWords.h"
 #include "words/ShareRepairWords.h"
 
@@ -202,7 +203,7 @@ ChangeAnswer PageSetPresetKey(const PageFile& file, const PresetRequest& request
         case KeyNumberRefusal::Taken:
             return PresetAnswer(file, outcome, "taken",
                                 {words.counted(Msg::PresetKeyTakenBy, outcome.keyHolders.size(),
-                                               {{"key", *request.key}, {"presets", QuotedList(outcome.keyHolders)}})});
+                                               {{"key", *request.key}, {"presets", QuotedListText(PageWords(), outcome.keyHolders)}})});
         case KeyNumberRefusal::None: break;
     }
     if (outcome.status == WriteStatus::Written) {

@@ -12,6 +12,7 @@
 #include "presets/SharedText.h"
 #include "program/GameFolder.h"
 #include "program/GameFolderReport.h"
+#include "words/ReportWords.h"
 #include "words/PresetWords.h"
 #include "words/FileWords.h"
 #include "words/ShareRepairWords.h"
@@ -79,7 +80,7 @@ void PrintPresetLines(const Words& words, const PresetKeys& keys) {
 // Two presets "both" carry a key and it applies "neither"; more "all", and "none of them".
 std::string ClaimedTwiceText(const Words& words, int number, const std::vector<std::string>& carriers) {
     return words(carriers.size() == 2 ? Msg::PresetsKeyClaimedByTwo : Msg::PresetsKeyClaimedBySeveral,
-                 {{"presets", QuotedList(carriers)}, {"key", number}, {"line", KeyNumberLine(number)}});
+                 {{"presets", QuotedListText(words, carriers)}, {"key", number}, {"line", KeyNumberLine(number)}});
 }
 
 // Prints the presets in `folder`, one a line with its key number; problems first, on the error output.
@@ -92,7 +93,7 @@ ExitStatus ListPresetNames(const Words& words, const std::filesystem::path& fold
         return ExitStatus::NoSettingsFile;
     }
     for (const std::vector<std::string>& clash : listing.clashes) {
-        Complain(words(Msg::PresetsClash, {{"presets", QuotedList(clash)}, {"folder", folderText}}));
+        Complain(words(Msg::PresetsClash, {{"presets", QuotedListText(words, clash)}, {"folder", folderText}}));
     }
     const std::vector<int> claimedTwice = KeyNumbersClaimedTwice(keys);
     for (const int number : claimedTwice) Complain(ClaimedTwiceText(words, number, keys.carrying(number)));

@@ -1,3 +1,4 @@
+#include "words/ReportWords.h"
 #include "words/KeyWords.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ std::string PressText(const Words& words, const PressOutcome& outcome, std::span
             return next ? words(Msg::KeysPressedNoNumbers) : words(Msg::KeysPressedNoPreset, {{"key", number}});
         case PressResult::LookOnAlready: return words(next ? Msg::KeysPressedNextOn : Msg::KeysPressedLookOn);
         case PressResult::NumberTwice:
-            return words(Msg::KeysPressedNumberTwice, {{"presets", QuotedList(outcome.claimants)}, {"key", number}});
+            return words(Msg::KeysPressedNumberTwice, {{"presets", QuotedListText(words, outcome.claimants)}, {"key", number}});
         case PressResult::PresetRefused: {
             const std::vector<std::string> problems = PresetProblemLines(words, outcome.problems);
             return words(Msg::KeysPressedPresetRefused, {{"preset", outcome.preset}, {"problems", ProblemList(words, problems)}});
@@ -96,7 +97,7 @@ std::string KeyDoes(const Words& words, const SystemKey& key, const PresetKeys& 
     if (key.action != KeyAction::Preset) return KeyMeaning(words, key);
     const std::vector<std::string>& carriers = presets.carrying(key.preset);
     if (carriers.empty()) return words(Msg::KeysDoesNoPreset, {{"key", key.preset}});
-    if (carriers.size() > 1) return words(Msg::KeysDoesSeveral, {{"key", key.preset}, {"presets", QuotedList(carriers)}});
+    if (carriers.size() > 1) return words(Msg::KeysDoesSeveral, {{"key", key.preset}, {"presets", QuotedListText(words, carriers)}});
     return words(Msg::KeysDoesPreset, {{"key", key.preset}, {"preset", carriers.front()}});
 }
 

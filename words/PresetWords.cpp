@@ -46,7 +46,7 @@ std::string PresetProblemText(const Words& words, const PresetProblem& problem) 
         case PresetProblemKind::NoSuchPreset: return words(Msg::PresetMissing, {{"name", problem.name}, {"folder", path}});
         case PresetProblemKind::Exists: return words(Msg::PresetExists, {{"name", problem.name}});
         case PresetProblemKind::NamesSeveral:
-            return words(Msg::PresetNamesSeveral, {{"name", problem.name}, {"presets", QuotedList(problem.names)}});
+            return words(Msg::PresetNamesSeveral, {{"name", problem.name}, {"presets", QuotedListText(words, problem.names)}});
         case PresetProblemKind::FolderUnreadable: return words(Msg::PresetFolderUnreadable, {{"folder", path}});
         case PresetProblemKind::FolderNotWritable: return words(Msg::PresetFolderNotWritable, {{"folder", path}});
         case PresetProblemKind::FolderBusy: return words(Msg::PresetFolderBusy, {{"folder", path}});

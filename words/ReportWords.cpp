@@ -1,5 +1,7 @@
 #include "words/ReportWords.h"
 
+#include "basis/Columns.h"
+
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -25,40 +27,29 @@ constexpr auto FindingLabels = std::to_array<Msg>({
 });
 static_assert(FindingLabels.size() == FindingCount);
 
-// The columns a text takes in a console: a wide East Asian character two, a combining mark
-// none, every other character one. The table's headings are translated, so bytes would not do.
-std::size_t DisplayColumns(std::string_view text) {
-    std::size_t columns = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = std::max<std::size_t>(1, Utf8CharacterLength(text.substr(at)));
-        char32_t c = static_cast<unsigned char>(text[at]);
-        if (length > 1) {
-            c &= 0x7Fu >> length;
-            for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
-        }
-        const bool combining = c >= 0x300 && c <= 0x36F;
-        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-                          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-        columns += combining ? 0 : wide ? 2 : 1;
-        at += length;
-    }
-    return columns;
-}
-
 std::string Padded(std::string text, std::size_t width) {
-    const std::size_t columns = DisplayColumns(text);
+    const std::size_t columns = TextColumns(text);
     if (columns < width) text.append(width - columns, ' ');
     return text;
 }
 
+}  // namespace
+
 // Names joined as a list: "a", "a and b", "a, b and c".
-std::string Listed(const Words& words, const std::vector<std::string>& items, std::size_t from = 0) {
+std::string Listed(const Words& words, const std::vector<std::string>& items, std::size_t from) {
     if (items.size() <= from) return {};
     if (items.size() == from + 1) return items[from];
     if (items.size() == from + 2) return words(Msg::ReportListTwo, {{"first", items[from]}, {"second", items[from + 1]}});
     return words(Msg::ReportListMore, {{"first", items[from]}, {"rest", Listed(words, items, from + 1)}});
 }
+
+std::string QuotedListText(const Words& words, const std::vector<std::string>& texts) {
+    std::vector<std::string> quoted;
+    for (const std::string& text : texts) quoted.push_back(words(Msg::ReportQuoted, {{"text", text}}));
+    return Listed(words, quoted);
+}
+
+namespace {
 
 std::string FieldName(int field) { return std::string(ColorFieldNames[static_cast<std::size_t>(field)]); }
 
@@ -228,9 +219,9 @@ struct TableWidths {
 
 TableWidths WidthsFor(const Words& words) {
     TableWidths widths;
-    widths.key = std::max(widths.key, DisplayColumns(words(Msg::ReportColumnSetting)) + 2);
-    widths.channels = std::max(widths.channels, DisplayColumns(words(Msg::ReportColumnChannels)) + 2);
-    widths.value = std::max(widths.value, DisplayColumns(words(Msg::ReportColumnValue)) + 2);
+    widths.key = std::max(widths.key, TextColumns(words(Msg::ReportColumnSetting)) + 2);
+    widths.channels = std::max(widths.channels, TextColumns(words(Msg::ReportColumnChannels)) + 2);
+    widths.value = std::max(widths.value, TextColumns(words(Msg::ReportColumnValue)) + 2);
     return widths;
 }
 

@@ -20,6 +20,11 @@ std::string KeyHintText(const Words& words, const KeyHint& hint);
 std::string NoteText(const Words& words, const Note& note);
 // "line 7", or "line 7 (piece 2)" for a later piece of a line over 255 bytes.
 std::string LineAndPieceText(const Words& words, std::uint64_t line, std::uint32_t piece);
+
+// Names joined as a list, `from` on: "a", "a and b", "a, b and c".
+std::string Listed(const Words& words, const std::vector<std::string>& items, std::size_t from = 0);
+// Each text quoted, joined as a list: "\"A\", \"B\" and \"C\"".
+std::string QuotedListText(const Words& words, const std::vector<std::string>& texts);
 // The line that stands for a summarised piece's repetitions: "... and 3 more like this, ...".
 std::string SummaryText(const Words& words, const PieceVerdict& piece);
 // How many settings the file sets: "From the file: all 59 settings."

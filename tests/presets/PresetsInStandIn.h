@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "presets/Presets.h"
+#include "tests/presets/PresetProblems.h"
 #include "tests/edit/LiveHost.h"
 #include "tests/standin/StandInFixture.h"
 
@@ -35,7 +36,7 @@ protected:
         for (const auto& [version, name] : presets) {
             LiveHost::WriteVersion(Settings(), version, "a player's file, before any preset");
             const PresetOutcome saved = SavePreset(Settings().string(), name, false);
-            ASSERT_EQ(WriteStatus::Written, saved.status) << (saved.problems.empty() ? "" : saved.problems.front());
+            ASSERT_EQ(WriteStatus::Written, saved.status) << Said(saved.problems);
         }
         LiveHost::WriteVersion(Settings(), 0, "a player's file, before any preset");
     }
