@@ -244,6 +244,7 @@ ExitStatus Run(CheckerRequest& request, const Subject& subject) {
     const bool doubleClicked = request.wait && OwnsConsole();
     const ExitStatus status = PrintReport(std::get<Looked>(looked), request, doubleClicked);
     page.keyModifiers = request.keyModifiers.value_or(DefaultKeyModifiers);
+    page.language = request.language;
     if (request.keys) {
         if (page.path.empty()) {
             Say("\nThe keys have no settings file to change here: start the checker in the folder of the game's "
