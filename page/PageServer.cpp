@@ -666,9 +666,10 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
 void PageSite::answerState(const std::optional<std::string>& since, const Words& words, unsigned version,
                            const Reply& reply) {
     const std::string now = CurrentVersion(file.path);
-    // The language goes with every answer, an unchanged file's too: the menu may have changed it.
+    // The whole state says the language it is worded in; an unchanged file's answer has no words.
     const auto state = [this, since, words](const std::string& seen) {
-        json answer = since && *since == seen ? UnchangedState(seen) : PageState(words, file);
+        if (since && *since == seen) return UnchangedState(seen);
+        json answer = PageState(words, file);
         answer.update(LanguageJson(words.catalog()));
         return answer;
     };
