@@ -387,11 +387,12 @@ test('the page follows the browser\'s language and the menu, and reads numbers i
     await other.goto(address);
     await other.waitForFunction(() => document.documentElement.lang === 'en-XA' &&
       document.getElementById('value-PickupSize')?.value !== undefined);
-    assert.match(await other.locator('h1').textContent(), /^\[[^A-Za-z]*[À-ɏ]/);
+    assert.match(await other.locator('h1').textContent(), /šéţţíñĝš/, 'the heading in the accented language');
     const field = other.locator('#value-PickupSize');
     const cases = [
       {typed: '1,5', written: '1.5'},
       {typed: '1.500', written: null},
+      {typed: '2,5', written: '2.5'},  // as the earlier tests left it
     ];
     for (const c of cases) {
       const before = read();
@@ -453,9 +454,9 @@ test('every control has an accessible name in chromium\'s accessibility tree', a
   }
   const names = backendIds.map((id) => byBackend.get(id)).map((node) => node && !node.ignored ? (node.name && node.name.value) || '' : null);
   // 15 floats, 44 colour entries of three controls each, a button per setting, search, undo,
-  // redo, the presets' name, save, copy and paste buttons, the one that shows the history, and
-  // the keys' switch.
-  assert.equal(names.length, 15 + 44 * 3 + 59 + 3 + 4 + 1 + 1);
+  // redo, the presets' name, save, copy and paste buttons, the one that shows the history, the
+  // keys' switch and the menu of languages.
+  assert.equal(names.length, 15 + 44 * 3 + 59 + 3 + 4 + 1 + 1 + 1);
   assert.deepEqual(names.filter((name) => !name), [], 'controls without an accessible name');
   for (const name of ['PickupSize', 'PickupColor_5 channels 0 to 2', 'PickupColor_5 channel 3', 'PickupColor_5 number',
     'Set PickupSize back to its default', 'Search settings by name', 'Undo', 'Redo',
