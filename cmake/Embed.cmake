@@ -3,7 +3,8 @@
 # defines `std::string_view NAME()`, the file's bytes.
 #   cmake -DBASE=DIR -DFILES=a|b/c -DHEADER=H -DOUTPUT=SOURCE -DFUNCTION=NAME -P Embed.cmake
 # defines `std::span<const EmbeddedFile> NAME()` (EmbeddedFile declared in the header H): each
-# file under DIR by its path relative to DIR, with its bytes, in the order given.
+# file under DIR by its path relative to DIR, with its bytes, in the order given; with
+# -DGENERATED=/x/a|/y/b -DPREFIX=P, after them each of those files as P/ and its name.
 
 # The bytes of `file` as the body of a C array, ended by a 0 that keeps it from being empty.
 function(array_of file out_var)
@@ -16,11 +17,25 @@ endfunction()
 
 if(DEFINED FILES)
   string(REPLACE "|" ";" files "${FILES}")
+  string(REPLACE "|" ";" generated "${GENERATED}")
+  # Each file as "served name>path".
+  set(entries "")
+  foreach(name IN LISTS files)
+    list(APPEND entries "${name}>${BASE}/${name}")
+  endforeach()
+  foreach(path IN LISTS generated)
+    get_filename_component(name "${path}" NAME)
+    list(APPEND entries "${PREFIX}/${name}>${path}")
+  endforeach()
   set(arrays "")
   set(rows "")
   set(n 0)
-  foreach(name IN LISTS files)
-    array_of("${BASE}/${name}" array)
+  foreach(entry IN LISTS entries)
+    string(FIND "${entry}" ">" split)
+    string(SUBSTRING "${entry}" 0 ${split} name)
+    math(EXPR from "${split} + 1")
+    string(SUBSTRING "${entry}" ${from} -1 path)
+    array_of("${path}" array)
     string(APPEND arrays "// ${name}\nconstexpr unsigned char File${n}[] = ${array};\n\n")
     string(APPEND rows "        {\"${name}\", {reinterpret_cast<const char*>(File${n}), sizeof File${n} - 1}},\n")
     math(EXPR n "${n} + 1")

@@ -30,30 +30,33 @@ struct KeysForSettings::Listening {
     std::filesystem::path defaults;
     KeyModifiers modifiers;
     std::function<void(const std::string&)> say;
+    std::function<Words()> language;
     KeyMemory memory;  // the presses' alone, one at a time
     SystemKeys keys;
 
     Listening(std::filesystem::path settingsPath, std::filesystem::path defaultsPath, KeyModifiers chosen,
-              std::function<void(const std::string&)> sayLine)
+              std::function<void(const std::string&)> sayLine, std::function<Words()> words)
         : settings(std::move(settingsPath)),
           defaults(std::move(defaultsPath)),
           modifiers(chosen),
           say(std::move(sayLine)),
+          language(std::move(words)),
           keys(chosen, [this](const SystemKey& key) { press(key); }) {}
 
     // One press at a time, on a thread of the keys' own: the writer answers a busy file at once.
     void press(const SystemKey& key) {
         const PressOutcome outcome = PressKey(settings, defaults, key, memory);
         PlayKeySound(PressSound(outcome));
-        // The window's words: English until the checker's language reaches the keys.
-        const std::vector<std::string> writeProblems = WriteProblemLines(EnglishWords(), outcome.write.problems, {});
-        say(ClockText() + "  " + PressLine(EnglishWords(), outcome, modifiers, writeProblems));
+        const Words words = language();
+        const std::vector<std::string> writeProblems = WriteProblemLines(words, outcome.write.problems, {});
+        say(ClockText() + "  " + PressLine(words, outcome, modifiers, writeProblems));
     }
 };
 
 KeysForSettings::KeysForSettings(std::filesystem::path settings, std::filesystem::path defaults, KeyModifiers modifiers,
-                                 std::function<void(const std::string&)> say)
-    : listening_(std::make_unique<Listening>(std::move(settings), std::move(defaults), modifiers, std::move(say))) {}
+                                 std::function<void(const std::string&)> say, std::function<Words()> language)
+    : listening_(std::make_unique<Listening>(std::move(settings), std::move(defaults), modifiers, std::move(say),
+                                             std::move(language))) {}
 
 KeysForSettings::~KeysForSettings() = default;
 

@@ -9,12 +9,15 @@
 
 #include "keys/KeyModifiers.h"
 #include "keys/SystemKeys.h"
+#include "words/Words.h"
 
 class KeysForSettings {
 public:
-    // `say` takes each press's line, on a thread of the keys' own.
+    // `say` takes each press's line, on a thread of the keys' own, in the words `language` gives
+    // at that press.
     KeysForSettings(std::filesystem::path settings, std::filesystem::path defaults, KeyModifiers modifiers,
-                    std::function<void(const std::string&)> say);
+                    std::function<void(const std::string&)> say,
+                    std::function<Words()> language = [] { return EnglishWords(); });
     ~KeysForSettings();
     KeysForSettings(const KeysForSettings&) = delete;
     KeysForSettings& operator=(const KeysForSettings&) = delete;

@@ -86,29 +86,29 @@ ChangeRequest ParseChange(std::string_view body) {
     return request;
 }
 
-ChangeAnswer MakeChange(const PageFile& file, const SettingsWrite& write) {
+ChangeAnswer MakeChange(const Words& words, const PageFile& file, const SettingsWrite& write) {
     // The page waits for no other writer: its player is told at once, and may try again.
-    return ChangeAnswerOf(file, WriteSettings(file.path, file.defaults, write, TurnWait::AnswerAtOnce));
+    return ChangeAnswerOf(words, file, WriteSettings(file.path, file.defaults, write, TurnWait::AnswerAtOnce));
 }
 
-ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems) {
+ChangeAnswer ChangeAnswerOf(const Words& words, const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems) {
     if (outcome.status == WriteStatus::NotExpectedVersion) {
         // The command line's words name versions; the page shows the file anew.
-        problems = {EnglishWords()(Msg::WriteStalePage)};
+        problems = {words(Msg::WriteStalePage)};
     } else if (problems.empty()) {
-        problems = WriteProblemLines(EnglishWords(), outcome.problems, file.path);
+        problems = WriteProblemLines(words, outcome.problems, file.path);
     }
     const Outcome result = OutcomeOf(outcome);
     ChangeAnswer answer{result.status,
                         {{"outcome", result.name},
                          {"changes", PageChanges(outcome.changes)},
                          {"made", outcome.made},
-                         {"history", outcome.written ? HistoryProblemText(EnglishWords(), outcome.history, outcome.historyFolder,
+                         {"history", outcome.written ? HistoryProblemText(words, outcome.history, outcome.historyFolder,
                                                                        HistoryConsequence::NotKept)
                                                     : ""},
                          {"problems", PageTexts(problems)},
-                         {"advice", WriteAdvice(EnglishWords(), outcome.status, outcome.obstacle, file.path)},
-                         {"state", PageState(file, outcome)}},
+                         {"advice", WriteAdvice(words, outcome.status, outcome.obstacle, file.path)},
+                         {"state", PageState(words, file, outcome)}},
                         {},
                         outcome.written ? outcome.version : std::string()};
     if (outcome.written) {

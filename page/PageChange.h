@@ -2,6 +2,8 @@
 // the writer's outcome turned into the page's answer. Portable, like the page's state.
 #pragma once
 
+#include "words/Words.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +35,11 @@ struct ChangeAnswer {
 };
 
 // Makes the change in the page's file.
-ChangeAnswer MakeChange(const PageFile& file, const SettingsWrite& write);
+ChangeAnswer MakeChange(const Words& words, const PageFile& file, const SettingsWrite& write);
 
 // The answer to a change that the writer made or refused, or that was refused before it (with
 // the state read anew, and its `problems` in words).
-ChangeAnswer ChangeAnswerOf(const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems = {});
+ChangeAnswer ChangeAnswerOf(const Words& words, const PageFile& file, WriteOutcome outcome, std::vector<std::string> problems = {});
 
 // Each setting changed as {"key", "before", "after"}, in the file's own text.
 nlohmann::json PageChanges(const std::vector<SettingDelta>& changes);

@@ -31,10 +31,10 @@ std::string_view LookupName(VersionLookup lookup) {
     return "unknown";
 }
 
-json EntryJson(const HistoryEntry& entry, KeptState state) {
+json EntryJson(const Words& words, const HistoryEntry& entry, KeptState state) {
     return {{"time", UtcTimeText(entry.time)},
             {"source", ChangeSourceName(entry.origin.source)},
-            {"sourceText", SourceText(EnglishWords(), entry.origin)},
+            {"sourceText", SourceText(words, entry.origin)},
             {"preset", entry.origin.source == ChangeSource::Preset ? entry.origin.preset : std::string()},
             {"before", entry.before},
             {"after", entry.after},
@@ -61,21 +61,21 @@ json StartJson(const PageFile& file, const HistoryListing& listing, const std::s
 
 }  // namespace
 
-json PageHistory(const PageFile& file) {
+json PageHistory(const Words& words, const PageFile& file) {
     const std::string current = CurrentVersion(file.path);
     const HistoryListing listing = ListHistory(file.path, current);
     json entries = json::array();
-    for (std::size_t i = 0; i < listing.entries.size(); ++i) entries.push_back(EntryJson(listing.entries[i], listing.afterStates[i]));
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) entries.push_back(EntryJson(words, listing.entries[i], listing.afterStates[i]));
     return {{"entries", std::move(entries)},
             {"start", StartJson(file, listing, current)},
             {"torn", listing.tornLines},
-            {"problem", HistoryProblemText(EnglishWords(), listing.state, HistoryFolderOf(SettingsTarget(file.path)),
+            {"problem", HistoryProblemText(words, listing.state, HistoryFolderOf(SettingsTarget(file.path)),
                                            HistoryConsequence::CannotShow)}};
 }
 
-ChangeAnswer PageCompare(const PageFile& file, const std::string& version) {
+ChangeAnswer PageCompare(const Words& words, const PageFile& file, const std::string& version) {
     const FileRead now = ReadWholeFile(file.path, LargestSettingsFile);
-    if (now.problem) return {500, {{"problems", PageTexts({FileProblemText(EnglishWords(), now.problem)})}}, {}, {}};
+    if (now.problem) return {500, {{"problems", PageTexts({FileProblemText(words, now.problem)})}}, {}, {}};
     const KeptVersion then = FindKeptVersion(file.path, version);
     json differences = json::array();
     if (then.lookup == VersionLookup::Found) {
@@ -101,18 +101,18 @@ ChangeRequest ParseRestore(std::string_view body) {
     return request;
 }
 
-ChangeAnswer PageRestore(const PageFile& file, const SettingsWrite& write) {
+ChangeAnswer PageRestore(const Words& words, const PageFile& file, const SettingsWrite& write) {
     WriteOutcome outcome = WriteSettings(file.path, file.defaults, write, TurnWait::AnswerAtOnce);
     // The command line's words send the player to --history; the page lists the history itself.
     std::vector<std::string> problems;
     for (const WriteProblem& problem : outcome.problems) {
         if (problem.kind == WriteProblemKind::VersionNotKept) {
-            problems.push_back(EnglishWords()(Msg::WriteVersionGonePage, {{"version", problem.expected}}));
+            problems.push_back(words(Msg::WriteVersionGonePage, {{"version", problem.expected}}));
         } else if (problem.kind == WriteProblemKind::VersionDamaged) {
-            problems.push_back(EnglishWords()(Msg::WriteVersionDamagedPage, {{"version", problem.expected}}));
+            problems.push_back(words(Msg::WriteVersionDamagedPage, {{"version", problem.expected}}));
         } else {
-            problems.push_back(WriteProblemText(EnglishWords(), problem, file.path));
+            problems.push_back(WriteProblemText(words, problem, file.path));
         }
     }
-    return ChangeAnswerOf(file, std::move(outcome), std::move(problems));
+    return ChangeAnswerOf(words, file, std::move(outcome), std::move(problems));
 }

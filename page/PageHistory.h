@@ -3,6 +3,8 @@
 // page's changes; the history itself is the writer's.
 #pragma once
 
+#include "words/Words.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,13 +19,13 @@
 // version it wrote ("kept", "current", "damaged" or "gone"); "start" is the version before the
 // oldest of them; "torn" counts the journal's lines that could not be read, and "problem" says
 // why no history can be shown (empty when it can). Reads only.
-nlohmann::json PageHistory(const PageFile& file);
+nlohmann::json PageHistory(const Words& words, const PageFile& file);
 
 // {"version": ID, "lookup": "found"|"unknown"|"damaged", "differences": [{"key", "now",
 // "then"}...]}: every setting whose value differs between the file now and the kept version
 // `version` (all its digits, or enough of the first to tell it). 500 with {"problems"} when the
 // settings file cannot be read. Reads only.
-ChangeAnswer PageCompare(const PageFile& file, const std::string& version);
+ChangeAnswer PageCompare(const Words& words, const PageFile& file, const std::string& version);
 
 // {"version": ID, "expect": VERSION}: kept version ID written back, against the version of the
 // file that the page showed.
@@ -31,4 +33,4 @@ ChangeRequest ParseRestore(std::string_view body);
 
 // Writes a kept version back, answered as a change is; a version that is not kept, or damaged,
 // is refused (422) in words for the page.
-ChangeAnswer PageRestore(const PageFile& file, const SettingsWrite& write);
+ChangeAnswer PageRestore(const Words& words, const PageFile& file, const SettingsWrite& write);

@@ -18,9 +18,8 @@ std::string_view StateName(KeyState state) {
 
 }  // namespace
 
-json PageKeysState(const KeysForSettings* keys, const PageFile& file) {
+json PageKeysState(const Words& words, const KeysForSettings* keys, const PageFile& file) {
     // English until the page's language reaches its C++.
-    const Words& words = EnglishWords();
     json answer = {{"available", SystemWideKeysExist()}, {"on", false}, {"keys", json::array()}};
     if (!SystemWideKeysExist()) {
         answer["why"] = NoKeysText(words, {SystemKeysStart::NoSystemKeys, 0, {}});

@@ -2,6 +2,8 @@
 // checker runs, on its settings file.
 #pragma once
 
+#include "words/Words.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@
 // {"available", "why" (where there are none), "on", "keys": [{"key", "does", "state", "problem"}]},
 // each key's state "on", "held" (by another program), "failed" or "off"; `keys` is none while
 // they are off.
-nlohmann::json PageKeysState(const KeysForSettings* keys, const PageFile& file);
+nlohmann::json PageKeysState(const Words& words, const KeysForSettings* keys, const PageFile& file);
 
 // The body of a switch: {"on": true} or {"on": false}; the problem when it is neither.
 struct KeysSwitch {

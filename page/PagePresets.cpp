@@ -33,48 +33,45 @@ std::string NeedsText(const char* name) { return "The request needs \"" + std::s
 
 ChangeAnswer JsonOnly(int status, json body) { return {status, std::move(body), {}, {}}; }
 
-// The page's words: English until the page's language reaches its C++.
-const Words& PageWords() { return EnglishWords(); }
-
-ChangeAnswer ProblemsOnly(int status, const std::vector<PresetProblem>& problems) {
-    return JsonOnly(status, {{"problems", PageTexts(PresetProblemLines(PageWords(), problems))}});
+ChangeAnswer ProblemsOnly(const Words& words, int status, const std::vector<PresetProblem>& problems) {
+    return JsonOnly(status, {{"problems", PageTexts(PresetProblemLines(words, problems))}});
 }
 
 // Advice for a presets folder that may not be written, as the writer's for the settings file's
 // folder; the writer's other words speak of the settings file alone.
-std::string PresetAdvice(const PresetOutcome& outcome) {
+std::string PresetAdvice(const Words& words, const PresetOutcome& outcome) {
     if (outcome.obstacle != WriteObstacle::FolderNotWritable) return {};
-    return PageWords()(Msg::PresetAdviceFolderNotWritable);
+    return words(Msg::PresetAdviceFolderNotWritable);
 }
 
 // `problems` and `done` in words where the page's own answer has them, else the outcome's.
-ChangeAnswer PresetAnswer(const PageFile& file, const PresetOutcome& outcome, const char* outcomeName,
+ChangeAnswer PresetAnswer(const Words& words, const PageFile& file, const PresetOutcome& outcome, const char* outcomeName,
                           std::vector<std::string> problems = {}, std::vector<std::string> done = {}) {
-    if (problems.empty()) problems = PresetProblemLines(PageWords(), outcome.problems);
-    if (done.empty() && outcome.done) done.push_back(PresetDoneText(PageWords(), *outcome.done));
+    if (problems.empty()) problems = PresetProblemLines(words, outcome.problems);
+    if (done.empty() && outcome.done) done.push_back(PresetDoneText(words, *outcome.done));
     json body = PagePresetList(file);
     body["outcome"] = outcomeName;
     body["problems"] = PageTexts(problems);
     body["done"] = PageTexts(done);
-    if (const std::string advice = PresetAdvice(outcome); !advice.empty()) body["advice"] = advice;
+    if (const std::string advice = PresetAdvice(words, outcome); !advice.empty()) body["advice"] = advice;
     return {200, std::move(body), std::move(done), {}};
 }
 
-ChangeAnswer ApplyValues(const PageFile& file, const PresetValues& read, const std::string& expect) {
+ChangeAnswer ApplyValues(const Words& words, const PageFile& file, const PresetValues& read, const std::string& expect) {
     if (!read.values) {
         WriteOutcome refused;
         refused.status = read.status;
-        ChangeAnswer answer = ChangeAnswerOf(file, std::move(refused), PresetProblemLines(PageWords(), read.problems));
+        ChangeAnswer answer = ChangeAnswerOf(words, file, std::move(refused), PresetProblemLines(words, read.problems));
         // The writer's advice for NoFile is about the settings file: here a preset or its folder
         // could not be read.
         if (read.status == WriteStatus::NoFile) {
-            answer.body["advice"] = PageWords()(Msg::PresetAdviceUnreadable);
+            answer.body["advice"] = words(Msg::PresetAdviceUnreadable);
         }
         return answer;
     }
     SettingsWrite write = WriteAgainst(expect);
     write.values = *read.values;
-    return MakeChange(file, write);
+    return MakeChange(words, file, write);
 }
 
 }  // namespace
@@ -134,26 +131,26 @@ json PagePresetList(const PageFile& file) {
             {"claimedTwice", std::move(claimedTwice)}};
 }
 
-ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string>& name) {
+ChangeAnswer PageShareText(const Words& words, const PageFile& file, const std::optional<std::string>& name) {
     if (!name) {
         const PresetValues current = ReadSettingsValues(file.path);
-        if (!current.values) return ProblemsOnly(500, current.problems);
+        if (!current.values) return ProblemsOnly(words, 500, current.problems);
         return JsonOnly(200, {{"text", PresetText(*current.values, "")}});
     }
     const PresetValues preset = ReadPreset(file.path, *name);
     if (!preset.values) {
         const int status = preset.missing ? 404 : preset.status == WriteStatus::NoFile ? 500 : 422;
-        return ProblemsOnly(status, preset.problems);
+        return ProblemsOnly(words, status, preset.problems);
     }
     return JsonOnly(200, {{"text", PresetText(*preset.values, preset.name)}});
 }
 
-ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& request) {
+ChangeAnswer PagePreviewShared(const Words& words, const PageFile& file, const PresetRequest& request) {
     const PresetValues shared = ReadDeliveredText(request.text.value_or(""), SharedProblems::Listed);
     json changes = json::array();
     if (shared.values) {
         const PresetValues current = ReadSettingsValues(file.path);
-        if (!current.values) return ProblemsOnly(500, current.problems);
+        if (!current.values) return ProblemsOnly(words, 500, current.problems);
         for (std::size_t i = 0; i < PickupSettings.size(); ++i) {
             if (SameSettingValue(i, *current.values, *shared.values)) continue;
             changes.push_back({{"key", std::string(PickupSettings[i].key)},
@@ -163,45 +160,44 @@ ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& reques
     }
     return JsonOnly(200, {{"refused", !shared.values},
                           {"name", shared.name},
-                          {"problems", PageTexts(PresetProblemLines(PageWords(), shared.problems))},
-                          {"repaired", ShareRepairLine(PageWords(), shared.repairs)},
+                          {"problems", PageTexts(PresetProblemLines(words, shared.problems))},
+                          {"repaired", ShareRepairLine(words, shared.repairs)},
                           {"changes", std::move(changes)}});
 }
 
 // As with a change, the page waits for no other writer of the presets: its player is told at
 // once, and may try again, and the page's other changes do not queue behind the wait.
-ChangeAnswer PageSavePreset(const PageFile& file, const PresetRequest& request) {
+ChangeAnswer PageSavePreset(const Words& words, const PageFile& file, const PresetRequest& request) {
     PresetOutcome outcome;
     if (request.text) {
         const PresetValues shared = ReadDeliveredText(*request.text, SharedProblems::Listed);
         if (!shared.values) {
             outcome.status = WriteStatus::BadInput;
             outcome.problems = shared.problems;
-            return PresetAnswer(file, outcome, "bad-input");
+            return PresetAnswer(words, file, outcome, "bad-input");
         }
         outcome = SavePresetValues(file.path, request.name, *shared.values, request.replace, TurnWait::AnswerAtOnce);
     } else {
         outcome = SavePreset(file.path, request.name, request.replace, TurnWait::AnswerAtOnce);
     }
-    if (outcome.status == WriteStatus::Written) return PresetAnswer(file, outcome, "written");
-    if (outcome.exists) return PresetAnswer(file, outcome, "exists");
-    return PresetAnswer(file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
+    if (outcome.status == WriteStatus::Written) return PresetAnswer(words, file, outcome, "written");
+    if (outcome.exists) return PresetAnswer(words, file, outcome, "exists");
+    return PresetAnswer(words, file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
 }
 
-ChangeAnswer PageDeletePreset(const PageFile& file, const PresetRequest& request) {
+ChangeAnswer PageDeletePreset(const Words& words, const PageFile& file, const PresetRequest& request) {
     const PresetOutcome outcome = DeletePreset(file.path, request.name, TurnWait::AnswerAtOnce);
-    if (outcome.status == WriteStatus::Written) return PresetAnswer(file, outcome, "deleted");
-    if (outcome.missing) return PresetAnswer(file, outcome, "not-found");
-    return PresetAnswer(file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
+    if (outcome.status == WriteStatus::Written) return PresetAnswer(words, file, outcome, "deleted");
+    if (outcome.missing) return PresetAnswer(words, file, outcome, "not-found");
+    return PresetAnswer(words, file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
 }
 
-ChangeAnswer PageSetPresetKey(const PageFile& file, const PresetRequest& request) {
+ChangeAnswer PageSetPresetKey(const Words& words, const PageFile& file, const PresetRequest& request) {
     PresetOutcome outcome = SetPresetKeyNumber(file.path, request.name, request.key, TurnWait::AnswerAtOnce);
-    const Words& words = PageWords();
     switch (outcome.keyRefusal) {
-        case KeyNumberRefusal::OutOfRange: return PresetAnswer(file, outcome, "bad-input", {words(Msg::PresetKeyOutOfRange)});
+        case KeyNumberRefusal::OutOfRange: return PresetAnswer(words, file, outcome, "bad-input", {words(Msg::PresetKeyOutOfRange)});
         case KeyNumberRefusal::Taken:
-            return PresetAnswer(file, outcome, "taken",
+            return PresetAnswer(words, file, outcome, "taken",
                                 {words.counted(Msg::PresetKeyTakenBy, outcome.keyHolders.size(),
                                                {{"key", *request.key}, {"presets", QuotedListText(PageWords(), outcome.keyHolders)}})});
         case KeyNumberRefusal::None: break;
@@ -210,16 +206,16 @@ ChangeAnswer PageSetPresetKey(const PageFile& file, const PresetRequest& request
         const std::string done = outcome.keyNumber
                                      ? words(Msg::PresetKeyGiven, {{"name", request.name}, {"key", *outcome.keyNumber}})
                                      : words(Msg::PresetKeyTakenAway, {{"name", request.name}});
-        return PresetAnswer(file, outcome, "written", {}, {done});
+        return PresetAnswer(words, file, outcome, "written", {}, {done});
     }
-    if (outcome.missing) return PresetAnswer(file, outcome, "not-found");
-    return PresetAnswer(file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
+    if (outcome.missing) return PresetAnswer(words, file, outcome, "not-found");
+    return PresetAnswer(words, file, outcome, outcome.status == WriteStatus::BadInput ? "bad-input" : "not-written");
 }
 
-ChangeAnswer PageApplyPreset(const PageFile& file, const PresetRequest& request) {
-    return ApplyValues(file, ReadPreset(file.path, request.name), request.expect);
+ChangeAnswer PageApplyPreset(const Words& words, const PageFile& file, const PresetRequest& request) {
+    return ApplyValues(words, file, ReadPreset(file.path, request.name), request.expect);
 }
 
-ChangeAnswer PageApplyShared(const PageFile& file, const PresetRequest& request) {
-    return ApplyValues(file, ReadDeliveredText(request.text.value_or(""), SharedProblems::Listed), request.expect);
+ChangeAnswer PageApplyShared(const Words& words, const PageFile& file, const PresetRequest& request) {
+    return ApplyValues(words, file, ReadDeliveredText(request.text.value_or(""), SharedProblems::Listed), request.expect);
 }

@@ -3,6 +3,8 @@
 // the page's changes; every answer's body is JSON.
 #pragma once
 
+#include "words/Words.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,28 +45,28 @@ nlohmann::json PagePresetList(const PageFile& file);
 
 // The share text {"text": T} of the current settings, or with a name of that preset; 404 with
 // {"problems": [...]} when there is no such preset, 500 when it or its folder cannot be read.
-ChangeAnswer PageShareText(const PageFile& file, const std::optional<std::string>& name);
+ChangeAnswer PageShareText(const Words& words, const PageFile& file, const std::optional<std::string>& name);
 
 // What a shared text would change, writing nothing: {"refused", "name", "problems", "repaired",
 // "changes": [{"key", "now", "then"}...]}, refused only when it is no text at all or cut off;
 // "repaired" is ShareRepairLine's words, empty when nothing was.
-ChangeAnswer PagePreviewShared(const PageFile& file, const PresetRequest& request);
+ChangeAnswer PagePreviewShared(const Words& words, const PageFile& file, const PresetRequest& request);
 
 // Saves the current settings, or those a shared text gives, as a preset: {"outcome":
 // "written"|"exists"|"bad-input"|"not-written", "problems", "advice" (when there is some),
 // "done", and the list as PagePresetList gives it}. Console lines in `printed`.
-ChangeAnswer PageSavePreset(const PageFile& file, const PresetRequest& request);
+ChangeAnswer PageSavePreset(const Words& words, const PageFile& file, const PresetRequest& request);
 
 // Removes a preset: {"outcome": "deleted"|"not-found"|"bad-input" (a name of presets that
 // differ only in case)|"not-written", "problems", "advice" (when there is some), and the list}.
-ChangeAnswer PageDeletePreset(const PageFile& file, const PresetRequest& request);
+ChangeAnswer PageDeletePreset(const Words& words, const PageFile& file, const PresetRequest& request);
 
 // Gives a preset a key number, or none: {"outcome": "written"|"taken" (another preset carries
 // it)|"not-found"|"bad-input" (no number from 1 to 9, or a name of presets that differ only in
 // case)|"not-written", "problems", "advice" (when there is some), "done", and the list}.
-ChangeAnswer PageSetPresetKey(const PageFile& file, const PresetRequest& request);
+ChangeAnswer PageSetPresetKey(const Words& words, const PageFile& file, const PresetRequest& request);
 
 // Applies a preset, or what the plug-in reads from a shared text, as one change through the
 // writer, answered as a change is.
-ChangeAnswer PageApplyPreset(const PageFile& file, const PresetRequest& request);
-ChangeAnswer PageApplyShared(const PageFile& file, const PresetRequest& request);
+ChangeAnswer PageApplyPreset(const Words& words, const PageFile& file, const PresetRequest& request);
+ChangeAnswer PageApplyShared(const Words& words, const PageFile& file, const PresetRequest& request);

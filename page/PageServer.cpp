@@ -1,6 +1,7 @@
 #include "page/PageServer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <exception>
@@ -33,8 +34,10 @@
 #include "page/PageHistory.h"
 #include "page/PageKey.h"
 #include "page/PageKeys.h"
+#include "page/PageLanguage.h"
 #include "page/PagePresets.h"
 #include "presets/Presets.h"
+#include "words/Languages.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -148,9 +151,10 @@ enum class Api {
     Restore,        // a kept version written back, on the writer's thread as a change is
     Keys,           // the system-wide keys: whether they are on, and each key's state
     KeysSwitch,     // turns them on or off, on the loop
+    Language,       // chooses the page's language, on the loop
 };
 
-using PresetJob = ChangeAnswer (*)(const PageFile&, const PresetRequest&);
+using PresetJob = ChangeAnswer (*)(const Words&, const PageFile&, const PresetRequest&);
 
 // What the page's script may ask for: each address takes one method.
 struct ApiRoute {
@@ -177,6 +181,7 @@ constexpr ApiRoute ApiRoutes[] = {
     {"/api/history/restore", http::verb::post, Api::Restore, {}, nullptr},
     {"/api/keys", http::verb::get, Api::Keys, {}, nullptr},
     {"/api/keys/switch", http::verb::post, Api::KeysSwitch, {}, nullptr},
+    {"/api/language", http::verb::post, Api::Language, {}, nullptr},
 };
 
 const ApiRoute* FindApiRoute(std::string_view path) {
@@ -289,6 +294,11 @@ public:
     // The settings file's version as this server last saw it, on the loop alone: a poll that
     // finds another has the history keep what was changed outside.
     std::string lastSeen;
+    // The language the player chose in the page's menu, kept while the checker runs; on the loop
+    // alone. None: the first language, else the browser's.
+    const Catalog* chosen = nullptr;
+    // The language of the latest request, for the keys' lines on their own thread.
+    std::atomic<const Catalog*> lastLanguage{&EnglishCatalog()};
 
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -302,15 +312,19 @@ public:
     // lines go to the loop, and they stop (a press under way finished) before it goes.
     std::unique_ptr<KeysForSettings> keys;
 
-    // Turns the keys on or off; says so on the console.
-    void switchKeys(bool on);
+    // Turns the keys on or off; says so on the console in `words`.
+    void switchKeys(bool on, const Words& words);
+    // The language a request is answered in: the menu's choice, else the first language, else
+    // the first of the browser's that the tools carry, else English.
+    const Catalog& languageOf(const Request& request) const;
 
 private:
     void accept();
     void acceptLater();
     bool makeRoom();
-    void answerApi(const Request& request, const ApiRoute& route, const Target& target, bool keyed, const Reply& reply);
-    void answerState(const std::optional<std::string>& since, unsigned version, const Reply& reply);
+    void answerApi(const Request& request, const ApiRoute& route, const Target& target, bool keyed, const Words& words,
+                   const Reply& reply);
+    void answerState(const std::optional<std::string>& since, const Words& words, unsigned version, const Reply& reply);
     void write(std::function<ChangeAnswer()> job, unsigned version, Reply reply);
     Response answerFile(const Request& request, const EmbeddedFile& page, bool withKey, bool withPass) const;
     // The pass's cookie, named for this server's port, so that two checkers' pages never meet.
@@ -455,19 +469,25 @@ PageSite::~PageSite() {
 #endif
 }
 
-void PageSite::switchKeys(bool on) {
+const Catalog& PageSite::languageOf(const Request& request) const {
+    if (chosen != nullptr) return *chosen;
+    if (file.language != nullptr) return *file.language;
+    return PreferredCatalog(AcceptedLanguages(request[http::field::accept_language]));
+}
+
+void PageSite::switchKeys(bool on, const Words& words) {
     if (!on) {
         if (!keys) return;
         keys.reset();
-        say(EnglishWords()(Msg::KeysOff));
+        say(words(Msg::KeysOff));
         return;
     }
     if (keys && keys->started().kind == SystemKeysStart::Listening) return;
     keys = std::make_unique<KeysForSettings>(file.path, file.defaults, file.keyModifiers, [this](const std::string& line) {
         asio::post(io, [this, line] { say(line); });
-    });
+    }, [this] { return Words(*lastLanguage.load()); });
     const PresetKeys presets = ListPresetKeys(PresetFolder(file.path));
-    for (const std::string& line : KeysStartLines(EnglishWords(), keys->started(), file.keyModifiers, presets)) {
+    for (const std::string& line : KeysStartLines(words, keys->started(), file.keyModifiers, presets)) {
         say(line);
     }
 }
@@ -519,7 +539,8 @@ void PageSite::run() {
     });
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #endif
-    if (file.keysAtStart) switchKeys(true);
+    // Before any request: the first language's words, else English.
+    if (file.keysAtStart) switchKeys(true, Words(file.language != nullptr ? *file.language : EnglishCatalog()));
     accept();
     io.run();
     // A write begun is finished; those not begun are dropped.
@@ -550,7 +571,9 @@ bool PageSite::answer(const Request& request, const Reply& reply) {
     if (const EmbeddedFile* page = FindPageFile(target.path)) {
         reply(answerFile(request, *page, withKey, withPass));
     } else if (const ApiRoute* route = FindApiRoute(target.path)) {
-        answerApi(request, *route, target, withKey, reply);
+        const Words words(languageOf(request));
+        lastLanguage = &words.catalog();
+        answerApi(request, *route, target, withKey, words, reply);
     } else {
         reply(Refusal(http::status::not_found, version, "There is nothing at this address."));
     }
@@ -572,7 +595,7 @@ Response PageSite::answerFile(const Request& request, const EmbeddedFile& page, 
 }
 
 void PageSite::answerApi(const Request& request, const ApiRoute& route, const Target& target, bool keyed,
-                         const Reply& reply) {
+                         const Words& words, const Reply& reply) {
     const unsigned version = request.version();
     if (!keyed) {
         return reply(Refusal(http::status::forbidden, version, LacksKey));
@@ -582,17 +605,18 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
         reply(JsonAnswer(static_cast<http::status>(answer.status), version, answer.body));
     };
     switch (route.api) {
-        case Api::State: return answerState(QueryValue(target.query, "since"), version, reply);
+        case Api::State: return answerState(QueryValue(target.query, "since"), words, version, reply);
         case Api::PresetList: return reply(JsonAnswer(http::status::ok, version, PagePresetList(file)));
-        case Api::ShareText: return answerNow(PageShareText(file, QueryValue(target.query, "name")));
-        case Api::History: return reply(JsonAnswer(http::status::ok, version, PageHistory(file)));
+        case Api::ShareText: return answerNow(PageShareText(words, file, QueryValue(target.query, "name")));
+        case Api::History: return reply(JsonAnswer(http::status::ok, version, PageHistory(words, file)));
         case Api::HistoryCompare: {
             const std::optional<std::string> asked = QueryValue(target.query, "version");
             if (!asked) return reply(Refusal(http::status::bad_request, version, "A comparison names the version to compare with."));
-            return answerNow(PageCompare(file, *asked));
+            return answerNow(PageCompare(words, file, *asked));
         }
-        case Api::Keys: return reply(JsonAnswer(http::status::ok, version, PageKeysState(keys.get(), file)));
+        case Api::Keys: return reply(JsonAnswer(http::status::ok, version, PageKeysState(words, keys.get(), file)));
         case Api::KeysSwitch:
+        case Api::Language:
         case Api::Change:
         case Api::PresetReading:
         case Api::PresetWriting:
@@ -607,33 +631,47 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
     if (route.api == Api::Change) {
         const ChangeRequest change = ParseChange(request.body());
         if (!change.problem.empty()) return reply(Refusal(http::status::bad_request, version, change.problem));
-        return write([this, asked = change.write] { return MakeChange(file, asked); }, version, reply);
+        return write([this, words, asked = change.write] { return MakeChange(words, file, asked); }, version, reply);
     }
     if (route.api == Api::KeysSwitch) {
         const KeysSwitch asked = ParseKeysSwitch(request.body());
         if (!asked.problem.empty()) return reply(Refusal(http::status::bad_request, version, asked.problem));
-        switchKeys(asked.on);
-        return reply(JsonAnswer(http::status::ok, version, PageKeysState(keys.get(), file)));
+        switchKeys(asked.on, words);
+        return reply(JsonAnswer(http::status::ok, version, PageKeysState(words, keys.get(), file)));
+    }
+    if (route.api == Api::Language) {
+        const Catalog* asked = ChosenLanguage(request.body());
+        if (asked == nullptr) {
+            return reply(Refusal(http::status::unprocessable_entity, version, "There is no such language here."));
+        }
+        chosen = asked;
+        lastLanguage = asked;
+        return reply(JsonAnswer(http::status::ok, version, LanguageJson(*asked)));
     }
     if (route.api == Api::Restore) {
         const ChangeRequest restore = ParseRestore(request.body());
         if (!restore.problem.empty()) return reply(Refusal(http::status::bad_request, version, restore.problem));
-        return write([this, asked = restore.write] { return PageRestore(file, asked); }, version, reply);
+        return write([this, words, asked = restore.write] { return PageRestore(words, file, asked); }, version, reply);
     }
     PresetRequest asked = ParsePresetRequest(request.body(), route.ask);
     if (!asked.problem.empty()) return reply(Refusal(http::status::bad_request, version, asked.problem));
-    if (route.api == Api::PresetReading) return answerNow(route.job(file, asked));
-    write([this, job = route.job, asked = std::move(asked)] { return job(file, asked); }, version, reply);
+    if (route.api == Api::PresetReading) return answerNow(route.job(words, file, asked));
+    write([this, words, job = route.job, asked = std::move(asked)] { return job(words, file, asked); }, version, reply);
 }
 
 // The state of the file, or only its version when it is still `since`. A version this server
 // has not seen yet may be a change made outside the tools (in a text editor, say): the history
 // keeps it first, on the writer's thread, where writing waits for nothing on the loop and comes
 // before the history that the page asks for once it has this answer.
-void PageSite::answerState(const std::optional<std::string>& since, unsigned version, const Reply& reply) {
+void PageSite::answerState(const std::optional<std::string>& since, const Words& words, unsigned version,
+                           const Reply& reply) {
     const std::string now = CurrentVersion(file.path);
-    const auto state = [this, since](const std::string& seen) {
-        return since && *since == seen ? UnchangedState(seen) : PageState(file);
+    // The whole state says the language it is worded in; an unchanged file's answer has no words.
+    const auto state = [this, since, words](const std::string& seen) {
+        if (since && *since == seen) return UnchangedState(seen);
+        json answer = PageState(words, file);
+        answer.update(LanguageJson(words.catalog()));
+        return answer;
     };
     if (now == lastSeen || now.empty()) {
         lastSeen = now;

@@ -17,12 +17,12 @@ using nlohmann::json;
 
 namespace {
 
-json SettingJson(std::size_t index, const FinalSetting& final) {
+json SettingJson(const Words& words, std::size_t index, const FinalSetting& final) {
     const PickupSetting& setting = PickupSettings[index];
     // English until the page is told the player's language.
     json entry = {{"key", final.key},
                   {"group", GroupName(setting.group)},
-                  {"description", SettingDescription(EnglishWords(), index)},
+                  {"description", SettingDescription(words, index)},
                   {"kind", final.color ? "color" : "float"}};
     // A colour entry's value and default alike as its five fields in one text, as the writer
     // writes them and the page's fields show them.
@@ -79,7 +79,7 @@ json StateJson(const Words& words, const PageFile& file, const Report& report, c
     for (const Note* note : listed.leading) fileProblems.push_back(NoteText(words, *note));
     for (const Note* note : listed.trailing) fileProblems.push_back(NoteText(words, *note));
     json settings = json::array();
-    for (std::size_t i = 0; i < report.check.finals.size(); ++i) settings.push_back(SettingJson(i, report.check.finals[i]));
+    for (std::size_t i = 0; i < report.check.finals.size(); ++i) settings.push_back(SettingJson(words, i, report.check.finals[i]));
 
     return {{"version", version},
             {"file", PathText(file.path)},
@@ -96,18 +96,18 @@ json StateJson(const Words& words, const PageFile& file, const Report& report, c
 
 }  // namespace
 
-json PageState(const PageFile& file) {
+json PageState(const Words& words, const PageFile& file) {
     Report report = file.folder;
     const std::string version = ReadSettingsInto(report, file.path);
-    return StateJson(EnglishWords(), file, report, version);
+    return StateJson(words, file, report, version);
 }
 
-json PageState(const PageFile& file, const WriteOutcome& written) {
-    if (written.seen == FileSeen::NotRead) return PageState(file);
+json PageState(const Words& words, const PageFile& file, const WriteOutcome& written) {
+    if (written.seen == FileSeen::NotRead) return PageState(words, file);
     Report report = file.folder;
     const auto bytes = written.seen == FileSeen::Read ? std::optional<std::string_view>(written.bytes) : std::nullopt;
     const std::string version = CheckSettingsInto(report, file.path, bytes);
-    return StateJson(EnglishWords(), file, report, version);
+    return StateJson(words, file, report, version);
 }
 
 json UnchangedState(const std::string& version) { return {{"version", version}, {"unchanged", true}}; }

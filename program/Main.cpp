@@ -241,6 +241,7 @@ ExitStatus Run(const Words& words, CheckerRequest& request, const Subject& subje
     const bool doubleClicked = request.wait && OwnsConsole();
     const ExitStatus status = PrintReport(words, std::get<Looked>(looked), request, doubleClicked);
     page.keyModifiers = request.keyModifiers.value_or(DefaultKeyModifiers);
+    page.language = request.language;
     if (request.keys) {
         if (page.path.empty()) {
             Say("\n" + words(Msg::MainKeysNoFile, {{"defaults", ReleaseSettingsFileName}}) + "\n");

@@ -3,6 +3,7 @@
 import {wireBar, wireNotice} from './bar.js';
 import {wireHistory} from './history.js';
 import {showKeys, wireKeys} from './keys.js';
+import {followLanguage, wireLanguage} from './language.js';
 import {listPresets, wirePresets} from './presets.js';
 import {SECRET, api, poll} from './requests.js';
 import {wireSettings} from './rows.js';
@@ -18,6 +19,7 @@ async function start() {
   wireHistory();
   wireKeys();
   wireNotice();
+  wireLanguage();
   if (!SECRET) {
     state.unloaded = t('page.start.no-key');
     notice('error', [t('page.start.no-key-advice')]);
@@ -27,6 +29,7 @@ async function start() {
     const {status, answer} = await api('/api/state');
     if (status !== 200) throw new Error(answer.refusal || t('page.status', {status: String(status)}));
     receive(answer);
+    await followLanguage(answer);
     notice('info', [t('page.start.welcome')]);
     render();
     listPresets();

@@ -8,7 +8,7 @@ import {list, numbersLanguage, t, tParts} from './words.js';
 const rows = new Map();   // key -> the row's controls, built once
 
 // The decimal separator of the language shown, and the point, which the fields take as well.
-const decimalMarks = [...new Set([separators(numbersLanguage).decimal, '.'])];
+const decimalMarks = () => [...new Set([separators(numbersLanguage).decimal, '.'])];
 
 const fieldName = (field) => field.getAttribute('aria-label') || field.labels[0].textContent;
 
@@ -31,7 +31,7 @@ function needsNumber(field) {
 // A text that is no number, or could be two: nothing is sent, the field keeps the text, marked,
 // and the notice says why and how to write it.
 function refuseNumber(field, text, {problem, mark = ''}) {
-  const decimal = list(decimalMarks.map((each) => t('page.number.quoted', {mark: each})), Infinity, 'disjunction');
+  const decimal = list(decimalMarks().map((each) => t('page.number.quoted', {mark: each})), Infinity, 'disjunction');
   notice('error', [t('page.number.' + problem, {field: fieldName(field), text, mark, decimal, example: 1.5})]);
   field.classList.add('bad');
   render();
@@ -309,6 +309,13 @@ function follow(event) {
   row.node.scrollIntoView({block: 'center'});
   row.inputs[0].focus({preventScroll: true});
   history.replaceState(null, '', '#setting-' + key);
+}
+
+// The rows again, in the language shown now: their words were put in when they were made.
+export function rebuildSettings() {
+  rows.clear();
+  $('groups').replaceChildren();
+  drawnFile = null;
 }
 
 export function wireSettings() {

@@ -1,29 +1,40 @@
 // Every text the page shows, from the catalog of the language shown: t(key, values) for a
 // message, tn(key, count, values) for one whose words follow a count. Messages are whole
 // sentences with named placeholders ({name}); a message that the catalog lacks is taken from
-// English alone. Numbers and times are the language's, through Intl. What the server sends
+// English alone. Numbers and times are the language's, through Intl. The server chooses the
+// language; the page follows it without a reload. What the server sends
 // already worded (its notes, problems and advice) is shown as it comes.
 import en from '../catalog/en.js';
 
-// The catalogs the page carries; a language without one is shown in English.
-const catalogs = [en];
-
-function catalogFor(languages) {
-  for (const wanted of languages) {
-    const base = wanted.toLowerCase().split('-')[0];
-    const found = catalogs.find((catalog) => catalog.code.toLowerCase() === wanted.toLowerCase()) ||
-      catalogs.find((catalog) => catalog.code.toLowerCase().split('-')[0] === base);
-    if (found) return found;
-  }
-  return en;
-}
-
-const shown = catalogFor(navigator.languages || [navigator.language || 'en']);
+// The catalog shown: the one of the language the server names in its state (useLanguage), English
+// until then and for each message a catalog lacks.
+let shown = en;
 
 // The code of the language shown ("en"), for what the browser formats in it; a catalog may name
 // another language whose way of writing numbers it takes (`numbers`).
-export const language = shown.code;
-export const numbersLanguage = shown.numbers || shown.code;
+export let language = en.code;
+export let numbersLanguage = en.numbers || en.code;
+let numbers = new Intl.NumberFormat(numbersLanguage);
+
+// Shows the language `code` from now on, loading its catalog (catalog/CODE.js, served beside the
+// page); English where it cannot be loaded. Whether the language shown changed.
+export async function useLanguage(code) {
+  if (code === shown.code) return false;
+  let catalog = en;
+  if (/^[A-Za-z0-9-]+$/.test(code) && code !== en.code) {
+    try {
+      catalog = (await import(`../catalog/${code}.js`)).default;
+    } catch {
+      catalog = en;
+    }
+  }
+  if (catalog === shown) return false;
+  shown = catalog;
+  language = catalog.code;
+  numbersLanguage = catalog.numbers || catalog.code;
+  numbers = new Intl.NumberFormat(numbersLanguage);
+  return true;
+}
 
 // The catalog and forms that hold `key`: the shown language's, else English's.
 function formsOf(key) {
@@ -31,8 +42,6 @@ function formsOf(key) {
   if (Object.hasOwn(en.messages, key)) return {catalog: en, forms: en.messages[key]};
   return null;
 }
-
-const numbers = new Intl.NumberFormat(numbersLanguage);
 
 // A value put in a message: a number in the language's digits and grouping, anything else as text.
 const valueText = (value) => typeof value === 'number' ? numbers.format(value) : String(value);

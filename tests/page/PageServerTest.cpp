@@ -453,34 +453,83 @@ TEST_F(PageServerTest, ServesThePageAndTheStateOfTheFileThePluginReads) {
     EXPECT_EQ((json{{"version", SettingsVersion(original)}, {"unchanged", true}}), same);
 }
 
-// Every file of the page on disk (its HTML, its style, each script module) is its own answer,
-// byte for byte, with its type and the page's policy, and only to the browser that has the pass.
+// Every file of the page on disk (its HTML, its style, each script module, and the module the
+// build makes of each catalog, under catalog/) is its own answer, byte for byte, with its type
+// and the page's policy, and only to the browser that has the pass.
 TEST_F(PageServerTest, ServesEachOfThePagesFilesUnderItsPolicyAndOnlyWithThePass) {
     const std::map<std::string, std::string> types = {
         {".html", "text/html; charset=utf-8"}, {".css", "text/css; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"}};
-    const std::filesystem::path folder(GLIMMERWARD_PAGE_FOLDER);
+    struct Served {
+        std::filesystem::path folder;
+        std::string under;
+    };
+    const Served folders[] = {{GLIMMERWARD_PAGE_FOLDER, "/"}, {GLIMMERWARD_PAGE_CATALOG_FOLDER, "/catalog/"}};
     const std::string passed = pass();
-    std::size_t served = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const auto type = types.find(entry.path().extension().string());
-        if (type == types.end()) continue;
-        const std::string path = "/" + entry.path().lexically_relative(folder).generic_string();
-        const Answer answer = send(http::verb::get, path, {{"Cookie", passed}});
-        ASSERT_EQ(200, answer.status) << path << ": " << answer.response.body();
-        EXPECT_EQ(ReadFile(entry.path()), answer.response.body()) << path;
-        EXPECT_EQ(type->second, answer.response[http::field::content_type]) << path;
-        const std::string policy(answer.response["Content-Security-Policy"]);
-        EXPECT_NE(std::string::npos, policy.find("script-src 'self'; style-src 'self'")) << path << ": " << policy;
-        EXPECT_EQ("nosniff", answer.response["X-Content-Type-Options"]) << path;
-        EXPECT_EQ("", answer.response[http::field::set_cookie]) << path << ": only the key's answer gives the pass";
-        const Answer refused = send(http::verb::get, path, {});
-        EXPECT_EQ(403, refused.status) << path;
-        EXPECT_EQ(std::string::npos, refused.response.body().find(ReadFile(entry.path()).substr(0, 40))) << path;
-        ++served;
+    std::set<std::string> served;
+    for (const auto& [folder, under] : folders) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            const auto type = types.find(entry.path().extension().string());
+            if (type == types.end()) continue;
+            const std::string path = under + entry.path().lexically_relative(folder).generic_string();
+            const Answer answer = send(http::verb::get, path, {{"Cookie", passed}});
+            ASSERT_EQ(200, answer.status) << path << ": " << answer.response.body();
+            EXPECT_EQ(ReadFile(entry.path()), answer.response.body()) << path;
+            EXPECT_EQ(type->second, answer.response[http::field::content_type]) << path;
+            const std::string policy(answer.response["Content-Security-Policy"]);
+            EXPECT_NE(std::string::npos, policy.find("script-src 'self'; style-src 'self'")) << path << ": " << policy;
+            EXPECT_EQ("nosniff", answer.response["X-Content-Type-Options"]) << path;
+            EXPECT_EQ("", answer.response[http::field::set_cookie]) << path << ": only the key's answer gives the pass";
+            const Answer refused = send(http::verb::get, path, {});
+            EXPECT_EQ(403, refused.status) << path;
+            EXPECT_EQ(std::string::npos, refused.response.body().find(ReadFile(entry.path()).substr(0, 40))) << path;
+            served.insert(path);
+        }
     }
-    EXPECT_GE(served, 3u);
+    EXPECT_TRUE(served.contains("/index.html"));
+    for (const std::string code : {"en", "en-XA", "ar-XB"}) {
+        EXPECT_TRUE(served.contains("/catalog/" + code + ".js")) << code;
+    }
     EXPECT_EQ(404, send(http::verb::get, "/PageServer.cpp", {{"Cookie", passed}}).status);
     EXPECT_EQ(404, send(http::verb::get, "/../page/page.css", {{"Cookie", passed}}).status);
+    EXPECT_EQ(404, send(http::verb::get, "/catalog/xx.js", {{"Cookie", passed}}).status);
+}
+
+// The page's language: the browser's (Accept-Language, in its order of preference) until the
+// page's menu chooses one, which is kept; the server's own texts come in it.
+TEST_F(PageServerTest, AnswersInTheBrowsersLanguageUntilTheMenuChoosesOne) {
+    const auto stateIn = [this](const std::string& accepted) {
+        Fields fields = api();
+        if (!accepted.empty()) fields.emplace_back("Accept-Language", accepted);
+        return send(http::verb::get, "/api/state", fields).body();
+    };
+    const struct {
+        std::string accepted;
+        std::string code;
+    } cases[] = {
+        {"", "en"},
+        {"en-XA", "en-XA"},
+        {"fr;q=0.9, ar-XB", "ar-XB"},
+        {"ar-XB;q=0, en-XA;q=0.5, de", "en-XA"},
+        {"de-DE, *", "en"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.code, stateIn(c.accepted)["language"]["code"]) << c.accepted;
+    const json english = stateIn("");
+    EXPECT_EQ(3u, english["languages"].size()) << english["languages"];
+    EXPECT_EQ((json{{"code", "ar-XB"}, {"name", stateIn("ar-XB")["language"]["name"]}, {"dir", "rtl"}}),
+              stateIn("ar-XB")["language"]);
+    const auto description = [](const json& state) { return state["settings"][0]["description"].get<std::string>(); };
+    EXPECT_NE(description(english), description(stateIn("en-XA")));
+
+    EXPECT_EQ(422, post("/api/language", {{"code", "xx"}}).status);
+    EXPECT_EQ("en-XA", stateIn("en-XA")["language"]["code"]);
+    EXPECT_EQ(403, send(http::verb::post, "/api/language", api(), R"({"code": "ar-XB"})").status);  // not from the page
+    const Answer chosen = post("/api/language", {{"code", "ar-XB"}});
+    ASSERT_EQ(200, chosen.status) << chosen.response.body();
+    EXPECT_EQ("ar-XB", chosen.body()["language"]["code"]);
+    const json kept = stateIn("en-XA");
+    EXPECT_EQ("ar-XB", kept["language"]["code"]);
+    EXPECT_EQ(description(stateIn("ar-XB")), description(kept));
+    EXPECT_EQ(original, ReadFile(settings));
 }
 
 TEST_F(PageServerTest, AChangeIsWrittenIntoTheFileAndAStaleOneIsRefused) {

@@ -85,7 +85,7 @@ const json& Setting(const json& state, const std::string& key) {
 
 TEST(PageState, HoldsTheSummaryTheProblemsWithTheirSettingAndEveryValueAsText) {
     const PageFolder page("pickupsize = 2\r\nTurnSpeed = 0,005\r\nEfectStrength = 2\r\nPickupColor_5 = 255 0 0 7 2.5\r\n");
-    const json state = PageState(page.file);
+    const json state = PageState(EnglishWords(), page.file);
     EXPECT_EQ(SettingsVersion(page.bytes()), state["version"]);
     EXPECT_EQ(PathText(page.file.path), state["file"]);
     EXPECT_EQ(PathText(page.file.path) + ".bak", state["backup"]);
@@ -129,7 +129,7 @@ TEST(PageState, AFileThatIsGoneHasNoVersionAndEveryDefault) {
     TempFolder folder;
     PageFile file;
     file.path = folder.path() / "Glimmerward.ini";
-    const json state = PageState(file);
+    const json state = PageState(EnglishWords(), file);
     EXPECT_EQ("", state["version"]);
     EXPECT_EQ("", CurrentVersion(file.path));
     EXPECT_EQ("No settings file was read: the plug-in will write every setting's default.", state["closing"]);
@@ -148,7 +148,7 @@ TEST(PageState, ReadsAndNamesAFolderNamedInOtherAlphabets) {
     const std::string folderName = "J\xC3\xB6rg Jos\xC3\xA9 \xD0\x98\xD0\xB3\xD1\x80\xD1\x8B \xE9\x81\x8A\xE6\x88\xB2";
     PageFile file;
     file.path = top.write(PathFromText(folderName) / "Glimmerward.ini", "PickupSize = 2.5\n");
-    const json state = PageState(file);
+    const json state = PageState(EnglishWords(), file);
     EXPECT_EQ(PathText(top.path()) + std::string(1, char(std::filesystem::path::preferred_separator)) + folderName +
                   std::string(1, char(std::filesystem::path::preferred_separator)) + "Glimmerward.ini",
               state["file"]);
@@ -164,7 +164,7 @@ TEST(PageState, ALinkedFilesBackupIsBesideItsTarget) {
     std::filesystem::create_symlink(page.path, link);
     PageFile linked = page.file;
     linked.path = link;
-    EXPECT_EQ(PathText(page.file.path) + ".bak", PageState(linked)["backup"]);
+    EXPECT_EQ(PathText(page.file.path) + ".bak", PageState(EnglishWords(), linked)["backup"]);
 }
 #endif
 
@@ -182,7 +182,7 @@ TEST(PageState, ADeviceOrAPipeIsNamedAndNotRead) {
         SCOPED_TRACE(path);
         PageFile file;
         file.path = path;
-        const json state = PageState(file);
+        const json state = PageState(EnglishWords(), file);
         EXPECT_EQ("", state["version"]);
         EXPECT_EQ("", CurrentVersion(path));
         ASSERT_FALSE(state["remarks"].empty());
@@ -224,7 +224,7 @@ TEST(MakeChange, WritesTheFileAndAnswersEachOutcome) {
     PageFolder page(ReleaseFile());
     const std::string before = page.bytes();
     const std::string version = SettingsVersion(before);
-    const auto change = [&page](const std::string& body) { return MakeChange(page.file, ParseChange(body).write); };
+    const auto change = [&page](const std::string& body) { return MakeChange(EnglishWords(), page.file, ParseChange(body).write); };
 
     const ChangeAnswer written = change(R"({"expect": ")" + version + R"(", "set": [{"key": "TextAlpha", "value": "200"}]})");
     EXPECT_EQ(200, written.status);
@@ -235,7 +235,7 @@ TEST(MakeChange, WritesTheFileAndAnswersEachOutcome) {
     const std::string now = SettingsVersion(expected);
     EXPECT_EQ(now, written.body["state"]["version"]);
     // Built from the bytes the writer wrote, it is the state that the file on disk gives.
-    EXPECT_EQ(PageState(page.file), written.body["state"]);
+    EXPECT_EQ(PageState(EnglishWords(), page.file), written.body["state"]);
     EXPECT_EQ((std::vector<std::string>{"changed: set TextAlpha = 200", "written: " + now}), written.printed);
 
     struct Case {
@@ -256,7 +256,7 @@ TEST(MakeChange, WritesTheFileAndAnswersEachOutcome) {
         EXPECT_EQ(c.outcome, answer.body["outcome"]) << c.body;
         EXPECT_EQ(c.status == 200, answer.body["problems"].empty()) << c.body;
         EXPECT_EQ(now, answer.body["state"]["version"]) << c.body;
-        EXPECT_EQ(PageState(page.file), answer.body["state"]) << c.body;
+        EXPECT_EQ(PageState(EnglishWords(), page.file), answer.body["state"]) << c.body;
         EXPECT_TRUE(answer.printed.empty()) << c.body;
     }
     EXPECT_EQ(expected, page.bytes());
@@ -269,7 +269,7 @@ TEST(MakeChange, WritesTheFileAndAnswersEachOutcome) {
     EXPECT_EQ("not-written", blocked.body["outcome"]);
     EXPECT_FALSE(blocked.body["problems"].empty());
     EXPECT_NE("", blocked.body["advice"]);
-    EXPECT_EQ(PageState(page.file), blocked.body["state"]);
+    EXPECT_EQ(PageState(EnglishWords(), page.file), blocked.body["state"]);
     EXPECT_EQ(expected, page.bytes());
 }
 
@@ -280,7 +280,7 @@ TEST(MakeChange, AnswersAtOnceWhileAnotherChangeIsBeingWritten) {
     const std::string before = page.bytes();
     const WriterTurn other(page.file.path, TurnWait::AnswerAtOnce, {});
     ASSERT_TRUE(other.locked());
-    const ChangeAnswer answer = MakeChange(
+    const ChangeAnswer answer = MakeChange(EnglishWords(),
         page.file, ParseChange(R"({"expect": ")" + SettingsVersion(before) + R"(", "set": [{"key": "TextAlpha", "value": "9"}]})").write);
     EXPECT_EQ(500, answer.status);
     EXPECT_EQ("not-written", answer.body["outcome"]);
@@ -299,32 +299,32 @@ TEST(MakeChange, MakesAMissingFileFromTheDefaultsOrSaysThatNoneCanBeMade) {
     file.path = folder.path() / "Glimmerward.ini";
     const std::string body = R"({"expect": "", "set": [{"key": "PickupSize", "value": "3"}]})";
 
-    const ChangeAnswer none = MakeChange(file, ParseChange(body).write);
+    const ChangeAnswer none = MakeChange(EnglishWords(), file, ParseChange(body).write);
     EXPECT_EQ(500, none.status);
     EXPECT_EQ("no-file", none.body["outcome"]);
     EXPECT_NE("", none.body["advice"]);
-    EXPECT_EQ(PageState(file), none.body["state"]);
+    EXPECT_EQ(PageState(EnglishWords(), file), none.body["state"]);
 
     file.defaults = folder.write("Glimmerward-defaults.ini", ReleaseFile());
-    const ChangeAnswer made = MakeChange(file, ParseChange(body).write);
+    const ChangeAnswer made = MakeChange(EnglishWords(), file, ParseChange(body).write);
     EXPECT_EQ(200, made.status);
     EXPECT_EQ("written", made.body["outcome"]);
     EXPECT_TRUE(made.body["made"].get<bool>());
     EXPECT_EQ((std::vector<std::string>{"PickupSize: 1.2 -> 3"}), Changed(made.body["changes"]));
     EXPECT_EQ("3", Setting(made.body["state"], "PickupSize")["value"]);
-    EXPECT_EQ(PageState(file), made.body["state"]);
+    EXPECT_EQ(PageState(EnglishWords(), file), made.body["state"]);
     // Shown a file, the page asks against its version; against none, it meets the file made meanwhile.
-    const ChangeAnswer meanwhile = MakeChange(file, ParseChange(body).write);
+    const ChangeAnswer meanwhile = MakeChange(EnglishWords(), file, ParseChange(body).write);
     EXPECT_EQ(409, meanwhile.status);
     EXPECT_EQ("stale", meanwhile.body["outcome"]);
-    EXPECT_EQ(PageState(file), meanwhile.body["state"]);
+    EXPECT_EQ(PageState(EnglishWords(), file), meanwhile.body["state"]);
     // The file gone since the page showed it: no version to change, and the page shows it gone.
     const std::string version = made.body["state"]["version"];
     std::filesystem::remove(file.path);
-    const ChangeAnswer gone = MakeChange(file, ParseChange(R"({"expect": ")" + version + R"(", "reset": ["TurnSpeed"]})").write);
+    const ChangeAnswer gone = MakeChange(EnglishWords(), file, ParseChange(R"({"expect": ")" + version + R"(", "reset": ["TurnSpeed"]})").write);
     EXPECT_EQ(409, gone.status);
     EXPECT_EQ("", gone.body["state"]["version"]);
-    EXPECT_EQ(PageState(file), gone.body["state"]);
+    EXPECT_EQ(PageState(EnglishWords(), file), gone.body["state"]);
 }
 
 }  // namespace

@@ -377,6 +377,53 @@ test('a right-to-left page mirrors: a row\'s first part sits right of its last',
   }
 });
 
+// A second browser whose language is the accented pseudo-language: the server answers in it, the
+// page reads numbers with its decimal comma, and the menu turns the page right to left.
+test('the page follows the browser\'s language and the menu, and reads numbers in the language shown', async () => {
+  const address = /http:\/\/127\.0\.0\.1:\d+\/\?key=[0-9a-f]{64}/.exec(server.out)[0];
+  const context = await browser.newContext({locale: 'en-XA', viewport: {width: 1280, height: 800}});
+  const other = await context.newPage();
+  try {
+    await other.goto(address);
+    await other.waitForFunction(() => document.documentElement.lang === 'en-XA' &&
+      document.getElementById('value-PickupSize')?.value !== undefined);
+    assert.match(await other.locator('h1').textContent(), /šéţţíñĝš/, 'the heading in the accented language');
+    const field = other.locator('#value-PickupSize');
+    const cases = [
+      {typed: '1,5', written: '1.5'},
+      {typed: '1.500', written: null},
+      {typed: '2,5', written: '2.5'},  // as the earlier tests left it
+    ];
+    for (const c of cases) {
+      const before = read();
+      await sleep(300);
+      const writesBefore = writes();
+      await field.fill(c.typed);
+      await field.press('Enter');
+      if (c.written) {
+        await fileLine('PickupSize', c.written);
+        continue;
+      }
+      await other.waitForFunction((typed) => document.getElementById('status').textContent.includes(typed), c.typed);
+      assert.doesNotMatch(await other.locator('#status').textContent(), /Not written/, 'said in the language shown');
+      await sleep(300);
+      assert.equal(read(), before);
+      assert.equal(writes(), writesBefore);
+    }
+    await other.selectOption('#language', 'ar-XB');
+    await other.waitForFunction(() => document.documentElement.dir === 'rtl' && document.documentElement.lang === 'ar-XB');
+    const first = await other.locator('#setting-PickupSize .name').boundingBox();
+    const last = await other.locator('#setting-PickupSize .reset').boundingBox();
+    assert.ok(first.x > last.x, JSON.stringify({first, last}));
+    await other.setViewportSize({width: 390, height: 800});
+    await other.screenshot({path: path.join(path.dirname(env('PAGE_SCREENSHOT')), 'settings-page-ar-XB-390.png')});
+  } finally {
+    // The choice is kept while the checker runs: the other tests see English again.
+    await other.selectOption('#language', 'en').catch(() => {});
+    await context.close();
+  }
+});
+
 test('the search box finds Distance2DFX by part of its name', async () => {
   await page.getByRole('searchbox', {name: 'Search settings by name'}).fill('distance2d');
   assert.ok(await page.locator('#setting-Distance2DFX').isVisible());
@@ -407,9 +454,9 @@ test('every control has an accessible name in chromium\'s accessibility tree', a
   }
   const names = backendIds.map((id) => byBackend.get(id)).map((node) => node && !node.ignored ? (node.name && node.name.value) || '' : null);
   // 15 floats, 44 colour entries of three controls each, a button per setting, search, undo,
-  // redo, the presets' name, save, copy and paste buttons, the one that shows the history, and
-  // the keys' switch.
-  assert.equal(names.length, 15 + 44 * 3 + 59 + 3 + 4 + 1 + 1);
+  // redo, the presets' name, save, copy and paste buttons, the one that shows the history, the
+  // keys' switch and the menu of languages.
+  assert.equal(names.length, 15 + 44 * 3 + 59 + 3 + 4 + 1 + 1 + 1);
   assert.deepEqual(names.filter((name) => !name), [], 'controls without an accessible name');
   for (const name of ['PickupSize', 'PickupColor_5 channels 0 to 2', 'PickupColor_5 channel 3', 'PickupColor_5 number',
     'Set PickupSize back to its default', 'Search settings by name', 'Undo', 'Redo',
