@@ -199,7 +199,7 @@ ChangeAnswer PageSetPresetKey(const Words& words, const PageFile& file, const Pr
         case KeyNumberRefusal::Taken:
             return PresetAnswer(words, file, outcome, "taken",
                                 {words.counted(Msg::PresetKeyTakenBy, outcome.keyHolders.size(),
-                                               {{"key", *request.key}, {"presets", QuotedListText(PageWords(), outcome.keyHolders)}})});
+                                               {{"key", *request.key}, {"presets", QuotedListText(words, outcome.keyHolders)}})});
         case KeyNumberRefusal::None: break;
     }
     if (outcome.status == WriteStatus::Written) {
