@@ -17,7 +17,7 @@ public:
     // at that press.
     KeysForSettings(std::filesystem::path settings, std::filesystem::path defaults, KeyModifiers modifiers,
                     std::function<void(const std::string&)> say,
-                    std::function<Words()> language = [] { return EnglishWords(); });
+                    std::function<Words()> language);
     ~KeysForSettings();
     KeysForSettings(const KeysForSettings&) = delete;
     KeysForSettings& operator=(const KeysForSettings&) = delete;

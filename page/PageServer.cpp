@@ -73,7 +73,6 @@ constexpr std::size_t ConnectionLimit = 100;
 constexpr auto FirstAcceptPause = std::chrono::milliseconds(25);
 constexpr auto LongestAcceptPause = std::chrono::milliseconds(1000);
 constexpr std::string_view KeyHeader = "X-Glimmerward-Key";
-constexpr std::string_view LacksKey = "The request lacks the page's key: open the page from the address that glimmerward-check shows.";
 // Headers that decide how a request is taken: two of one are refused rather than guessed at.
 constexpr std::string_view OnceOnlyHeaders[] = {"Host", "Origin", "Content-Type", "Content-Length", "Cookie", KeyHeader};
 
@@ -326,7 +325,8 @@ private:
                    const Reply& reply);
     void answerState(const std::optional<std::string>& since, const Words& words, unsigned version, const Reply& reply);
     void write(std::function<ChangeAnswer()> job, unsigned version, Reply reply);
-    Response answerFile(const Request& request, const EmbeddedFile& page, bool withKey, bool withPass) const;
+    Response answerFile(const Request& request, const EmbeddedFile& page, bool withKey, bool withPass,
+                        const Words& words) const;
     // The pass's cookie, named for this server's port, so that two checkers' pages never meet.
     std::string passName() const { return "glimmerward-" + port; }
     bool ownAddress(std::string_view host, std::string_view scheme) const {
@@ -398,9 +398,8 @@ private:
             });
             keyed_ = keyed_ || keyed;
         } catch (const std::exception&) {
-            send(Refusal(http::status::internal_server_error, request.version(),
-                         "The checker could not answer that; reload the page."),
-                 false);
+            const Words words(site_.languageOf(request));
+            send(Refusal(http::status::internal_server_error, request.version(), words(Msg::PageServerCouldNotAnswer)), false);
         }
     }
 
@@ -568,14 +567,14 @@ bool PageSite::answer(const Request& request, const Reply& reply) {
     const bool keyed = withKey || withPass;
     if (withKey && firstKeyed) std::exchange(firstKeyed, nullptr)();
 
+    const Words words(languageOf(request));
     if (const EmbeddedFile* page = FindPageFile(target.path)) {
-        reply(answerFile(request, *page, withKey, withPass));
+        reply(answerFile(request, *page, withKey, withPass, words));
     } else if (const ApiRoute* route = FindApiRoute(target.path)) {
-        const Words words(languageOf(request));
         lastLanguage = &words.catalog();
         answerApi(request, *route, target, withKey, words, reply);
     } else {
-        reply(Refusal(http::status::not_found, version, "There is nothing at this address."));
+        reply(Refusal(http::status::not_found, version, words(Msg::PageServerNothingHere)));
     }
     return keyed;
 }
@@ -583,10 +582,11 @@ bool PageSite::answer(const Request& request, const Reply& reply) {
 // A file of the page goes only to the browser that came with the key: the page's address holds
 // it, and that answer gives the pass that its other files, and a reload once the script took the
 // key out of the address bar, come with.
-Response PageSite::answerFile(const Request& request, const EmbeddedFile& page, bool withKey, bool withPass) const {
+Response PageSite::answerFile(const Request& request, const EmbeddedFile& page, bool withKey, bool withPass,
+                              const Words& words) const {
     const unsigned version = request.version();
     if (!withKey && !withPass) {
-        return Refusal(http::status::forbidden, version, LacksKey);
+        return Refusal(http::status::forbidden, version, words(Msg::PageServerLacksKey));
     }
     if (request.method() != http::verb::get) return NotAllowed(version, "GET");
     Response response = PageFileAnswer(page, version);
@@ -598,7 +598,7 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
                          const Words& words, const Reply& reply) {
     const unsigned version = request.version();
     if (!keyed) {
-        return reply(Refusal(http::status::forbidden, version, LacksKey));
+        return reply(Refusal(http::status::forbidden, version, words(Msg::PageServerLacksKey)));
     }
     if (request.method() != route.method) return reply(NotAllowed(version, route.method == http::verb::get ? "GET" : "POST"));
     const auto answerNow = [&reply, version](const ChangeAnswer& answer) {
@@ -642,7 +642,7 @@ void PageSite::answerApi(const Request& request, const ApiRoute& route, const Ta
     if (route.api == Api::Language) {
         const Catalog* asked = ChosenLanguage(request.body());
         if (asked == nullptr) {
-            return reply(Refusal(http::status::unprocessable_entity, version, "There is no such language here."));
+            return reply(Refusal(http::status::unprocessable_entity, version, words(Msg::PageServerNoSuchLanguage)));
         }
         chosen = asked;
         lastLanguage = asked;
@@ -696,8 +696,8 @@ void PageSite::write(std::function<ChangeAnswer()> job, unsigned version, Reply 
         // `reply` holds the connection: taken out here, so that it always ends on the loop.
         asio::post(io, [this, version, answered = std::move(answered), reply = std::exchange(reply, nullptr)] {
             if (!answered) {
-                return reply(Refusal(http::status::internal_server_error, version,
-                                     "The checker could not answer that; reload the page."));
+                const Words words(*lastLanguage.load());
+                return reply(Refusal(http::status::internal_server_error, version, words(Msg::PageServerCouldNotAnswer)));
             }
             for (const std::string& line : answered->printed) say(line);
             if (!answered->written.empty()) lastSeen = answered->written;  // the page's own change

@@ -19,7 +19,8 @@ void Say(const std::string& text) {
 
 ExitStatus ListenForKeys(const Words& words, const std::filesystem::path& settings, const std::filesystem::path& defaults,
                          KeyModifiers modifiers) {
-    KeysForSettings keys(settings, defaults, modifiers, [](const std::string& line) { Say(line + "\n"); });
+    KeysForSettings keys(settings, defaults, modifiers, [](const std::string& line) { Say(line + "\n"); },
+                         [&words] { return words; });
     const std::vector<std::string> lines = KeysStartLines(words, keys.started(), modifiers, ListPresetKeys(PresetFolder(settings)));
     Say("\n");
     for (const std::string& line : lines) Say(line + "\n");
